@@ -1,0 +1,12 @@
+# Sanitizers apply to the whole tree, so that every object shares one runtime.
+if(LIRATO_SANITIZE AND LIRATO_TSAN)
+  message(FATAL_ERROR "LIRATO_SANITIZE and LIRATO_TSAN cannot be combined")
+endif()
+if(LIRATO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+if(LIRATO_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

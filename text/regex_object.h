@@ -1,0 +1,54 @@
+// RegexObject: regular-expression matching on GBK text. Dialect: \w \d \s are ASCII
+// only, lazy quantifiers, groups, ignore-case, multi-line and global matching, and
+// "." never matches a line feed. Matches never start or end inside a two-byte character.
+//
+//   RegexObject re;
+//   re.Create("<meta.+?charset=[^\\w]?([-\\w]+)", page);   // true when compiled
+//   Text charset = re.SubMatchText(1, 1);                    // empty when no match
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "text/text.h"
+
+namespace lirato {
+
+class RegexObject {
+ public:
+  RegexObject();
+  ~RegexObject();
+  RegexObject(const RegexObject& other);
+  RegexObject& operator=(const RegexObject& other);
+  RegexObject(RegexObject&&) noexcept;
+  RegexObject& operator=(RegexObject&&) noexcept;
+
+  // Compiles pattern and runs it over text. True when the pattern compiled, even with no
+  // match. quoteMarkers turns every "#引号" in the pattern into a double quote.
+  bool Create(std::string_view pattern, std::string_view text, bool caseSensitive = false, bool multiline = true,
+              bool globalMatch = true, bool quoteMarkers = false);
+  // Does nothing.
+  void Reserved() {}
+  // The pattern of the last Create; empty before the first one.
+  [[nodiscard]] Text GetPattern() const;
+  // The searched text with the matches replaced ($1.. refer to groups); empty before Create.
+  [[nodiscard]] Text Replace(std::string_view replacement = {}) const;
+  // Number of matches; 0 before Create.
+  [[nodiscard]] int32_t MatchCount() const;
+  // Match matchIndex (1-based); empty when out of range. position, when given, receives the
+  // 0-based byte position of the match in the text, or -2 when it cannot be found.
+  [[nodiscard]] Text MatchText(int32_t matchIndex, int32_t* position = nullptr) const;
+  // Group subMatchIndex (1-based) of match matchIndex; empty when out of range or unset.
+  [[nodiscard]] Text SubMatchText(int32_t matchIndex, int32_t subMatchIndex, int32_t* position = nullptr) const;
+  // Number of groups of the first match; 0 when there is none.
+  [[nodiscard]] int32_t SubMatchCount() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace lirato
