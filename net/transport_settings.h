@@ -1,0 +1,22 @@
+// Process-wide settings of the two request routines: set once at start-up, before any
+// request, from the program's compiled-in build settings or a test's fixture.
+#pragma once
+
+#include <string>
+
+namespace lirato {
+
+struct TransportSettings {
+  // PEM file of CA certificates trusted instead of the system store; empty: the system store.
+  std::string caFile;
+  // The WinInet routine sets no time-outs of its own; these stand in for the platform's.
+  long wininetConnectTimeoutSeconds = 60;
+  long wininetStallSeconds = 30;
+};
+
+// Initialises the HTTP library once for the process; call in main before threads start.
+// Calling it again only replaces the settings.
+void InitTransport(const TransportSettings& settings = {});
+[[nodiscard]] TransportSettings CurrentTransportSettings();
+
+}  // namespace lirato
