@@ -20,7 +20,7 @@ run_tree() {
 run_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "== benchmarks, once each on a tiny input (no time is asserted)"
-for b in build/bench/*_bench; do
+for b in build/bench/*/*_bench; do
   [ -x "$b" ] || continue
   LIRATO_BENCH_TINY=1 "$b" --benchmark_min_time=0.001 >/dev/null
 done
