@@ -1,6 +1,8 @@
 // A recording HTTP(S) server on 127.0.0.1 for tests: it keeps every request's raw bytes
-// and answers each with a scripted reply. One server thread; requests are served one
-// connection at a time, each connection possibly carrying several requests.
+// and answers each with a scripted reply. One accepting thread and one thread per
+// connection, each connection possibly carrying several requests (keep-alive); a request
+// is recorded before its reply is written. "Expect: 100-continue" is answered with an
+// interim 100 reply. The destructor stops every thread within a poll round or two.
 //
 //   RecordingServer server;                                  // plain http, ephemeral port
 //   server.SetResponder([](const RecordedRequest&) { return ScriptedReply{.body = "ok"}; });
@@ -37,13 +39,14 @@ struct RecordedRequest {
 
 struct ScriptedReply {
   std::string status = "200 OK";   // written after "HTTP/1.1 "
-  std::vector<std::pair<std::string, std::string>> headers;  // Content-Length is added unless chunked or given
-  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers{};  // Content-Length is added unless chunked or given
+  std::string body{};             // not written after a HEAD request
   bool chunked = false;            // Transfer-Encoding: chunked, body sent in pieces
   std::chrono::milliseconds delay{0};             // before anything is written
-  std::optional<std::size_t> closeAfterBodyBytes; // close the connection after this many body bytes
+  std::optional<std::size_t> closeAfterBodyBytes{};  // close the connection after this many body bytes
+                                                  // (as on the wire: chunk framing counts)
   bool neverReply = false;         // keep the connection open and write nothing
-  std::optional<std::string> raw;  // write exactly these bytes instead of a built reply
+  std::optional<std::string> raw{};  // write exactly these bytes instead of a built reply, then close
   std::chrono::milliseconds drip{0};  // pause between single bytes of the whole reply
   bool closeAfterReply = false;    // "Connection: close" and close
 };
@@ -81,7 +84,8 @@ class RecordingServer {
 };
 
 // A CA and a server certificate for 127.0.0.1 and localhost, made with OpenSSL once per
-// test run (in the build tree) and shared by every suite.
+// test run (in the build tree) and shared by every suite. Certificates are EC P-256,
+// valid from a day ago for ten years; every file is PEM. Throws when they cannot be made.
 struct TestCertificates {
   std::string caFile;              // PEM of the CA certificate
   std::string serverCertFile;      // PEM chain: server certificate
@@ -95,7 +99,7 @@ const TestCertificates& GetTestCertificates();
 class ForwardProxy {
  public:
   struct Options {
-    std::optional<std::pair<std::string, std::string>> requiredCredentials;  // user, password
+    std::optional<std::pair<std::string, std::string>> requiredCredentials{};  // user, password
   };
   ForwardProxy();
   explicit ForwardProxy(Options options);
