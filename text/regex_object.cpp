@@ -1,1 +1,324 @@
-// Not written yet.
+#include "text/regex_object.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "text/code_page.h"
+#include "text/icu_converter.h"
+#include "text/search.h"
+
+namespace lirato {
+namespace {
+
+struct CodeDeleter {
+  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+struct CompileContextDeleter {
+  void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
+};
+struct MatchDataDeleter {
+  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+using CompileContextPtr = std::unique_ptr<pcre2_compile_context, CompileContextDeleter>;
+using MatchDataPtr = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
+
+constexpr int32_t kNotFound = -2;
+
+// A byte range of the searched GBK text; begin < 0 for a group that took no part.
+struct Span {
+  int32_t begin = -1;
+  int32_t end = -1;
+  [[nodiscard]] bool set() const { return begin >= 0; }
+};
+
+struct Match {
+  Span whole;
+  std::vector<Span> groups;
+};
+
+// The searched text as UTF-8 for the engine, one code point per GBK character, with the
+// GBK offset of every UTF-8 offset so that matches map back onto character boundaries.
+struct EngineText {
+  std::string utf8;
+  std::vector<int32_t> gbkOffset;  // utf8.size() + 1 entries
+};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// Steps through the GBK text as the rest of the system does (a byte of 0x80 or above
+// and the byte after it are one character). A step that the code page reads as anything
+// but one character (an invalid pair, or the euro byte followed by ASCII) becomes U+FFFD,
+// so that the engine can never match part of it.
+EngineText ToEngineText(std::string_view gbk) {
+  EngineText out;
+  out.utf8.reserve(gbk.size() * 3 / 2 + 1);
+  out.gbkOffset.reserve(gbk.size() * 3 / 2 + 2);
+  std::vector<int32_t> unitOffsets;
+  std::u16string units;
+  if (UConverter* converter = icu::ConverterFor(icu::kGbkName)) units = icu::Decode(converter, gbk, &unitOffsets);
+  std::size_t unit = 0;
+  std::size_t i = 0;
+  while (i < gbk.size()) {
+    const std::size_t length = static_cast<unsigned char>(gbk[i]) >= 0x80 && i + 1 < gbk.size() ? 2 : 1;
+    const auto stepEnd = static_cast<int32_t>(i + length);
+    const std::size_t first = unit;
+    while (unit < units.size() && unitOffsets[unit] < stepEnd) ++unit;
+    char32_t c = 0xFFFD;
+    const std::size_t count = unit - first;
+    if (count == 1 && (units[first] < 0xD800 || units[first] > 0xDFFF)) {
+      c = units[first];
+    } else if (count == 2 && units[first] >= 0xD800 && units[first] <= 0xDBFF && units[first + 1] >= 0xDC00 &&
+               units[first + 1] <= 0xDFFF) {
+      c = 0x10000 + ((static_cast<char32_t>(units[first]) - 0xD800) << 10) + (units[first + 1] - 0xDC00);
+    }
+    const std::size_t before = out.utf8.size();
+    AppendUtf8(out.utf8, c);
+    out.gbkOffset.insert(out.gbkOffset.end(), out.utf8.size() - before, static_cast<int32_t>(i));
+    i += length;
+  }
+  out.gbkOffset.push_back(static_cast<int32_t>(gbk.size()));
+  return out;
+}
+
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead < 0xC0) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return 4;
+}
+
+}  // namespace
+
+struct RegexObject::State {
+  bool created = false;   // a Create has run: the pattern can be read back
+  bool executed = false;  // the pattern compiled and ran: the matches below are valid
+  bool ignoreCase = true;
+  Text pattern;
+  std::shared_ptr<pcre2_code> code;  // shared by copies; matching never changes it
+  uint32_t groupCount = 0;
+  std::string searched;
+  std::vector<Match> matches;
+
+  [[nodiscard]] const Match* MatchAt(int32_t matchIndex) const {
+    if (!executed || matchIndex < 1 || static_cast<std::size_t>(matchIndex) > matches.size()) return nullptr;
+    return &matches[static_cast<std::size_t>(matchIndex) - 1];
+  }
+  [[nodiscard]] Text Cut(Span span) const {
+    if (!span.set()) return {};
+    return Text(std::string_view(searched).substr(static_cast<std::size_t>(span.begin),
+                                                  static_cast<std::size_t>(span.end - span.begin)));
+  }
+  // Where value occurs in the searched text, searching from the match's 0-based start
+  // taken as a 1-based position: the 0-based position found, or -2.
+  [[nodiscard]] int32_t PositionOf(const Text& value, const Match& match) const {
+    const int32_t found = TextFind(searched, value, match.whole.begin, ignoreCase);
+    return found < 0 ? kNotFound : found - 1;
+  }
+  void AppendExpansion(std::string& out, std::string_view replacement, const Match& match) const;
+};
+
+RegexObject::RegexObject() : state_(std::make_unique<State>()) {}
+RegexObject::~RegexObject() = default;
+RegexObject::RegexObject(const RegexObject& other)
+    : state_(std::make_unique<State>(other.state_ ? *other.state_ : State{})) {}
+RegexObject& RegexObject::operator=(const RegexObject& other) {
+  if (this != &other) state_ = std::make_unique<State>(other.state_ ? *other.state_ : State{});
+  return *this;
+}
+RegexObject::RegexObject(RegexObject&&) noexcept = default;
+RegexObject& RegexObject::operator=(RegexObject&&) noexcept = default;
+
+bool RegexObject::Create(std::string_view pattern, std::string_view text, bool caseSensitive, bool multiline,
+                         bool globalMatch, bool quoteMarkers) {
+  if (!state_) state_ = std::make_unique<State>();  // a moved-from object comes back to life
+  State state;
+  state.created = true;
+  state.ignoreCase = !caseSensitive;
+  state.pattern = quoteMarkers ? TextReplace(pattern, Gbk("#引号"), "\"") : Text(pattern);
+  state.searched = Text(text).str();
+
+  // \w, \d and \s stay ASCII (no PCRE2_UCP); "." stops at a line feed only; "$" without
+  // multiline means the very end; \uhhhh and unset back-references as the platform engine has them.
+  uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
+  if (state.ignoreCase) options |= PCRE2_CASELESS;
+  if (multiline) options |= PCRE2_MULTILINE;
+  CompileContextPtr context(pcre2_compile_context_create(nullptr));
+  if (context) pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
+  const Text utf8Pattern = AnsiToUtf8(state.pattern);
+  int errorCode = 0;
+  PCRE2_SIZE errorOffset = 0;
+  state.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8Pattern.data()), utf8Pattern.size(), options,
+                                 &errorCode, &errorOffset, context.get()),
+                   CodeDeleter{});
+  if (!state.code) {
+    *state_ = std::move(state);
+    return false;
+  }
+  pcre2_pattern_info(state.code.get(), PCRE2_INFO_CAPTURECOUNT, &state.groupCount);
+
+  const MatchDataPtr data(pcre2_match_data_create_from_pattern(state.code.get(), nullptr));
+  if (!data) {
+    *state_ = std::move(state);
+    return false;
+  }
+  const EngineText subject = ToEngineText(state.searched);
+  const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.utf8.data());
+  const std::size_t length = subject.utf8.size();
+  std::size_t offset = 0;
+  while (offset <= length) {
+    const int rc = pcre2_match(state.code.get(), bytes, length, offset, PCRE2_NO_UTF_CHECK, data.get(), nullptr);
+    // No match ends the search; so does an engine limit, keeping the matches found so far.
+    if (rc < 0) break;
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+    const std::size_t begin = ovector[0];
+    const std::size_t end = ovector[1];
+    if (end < begin) break;  // \K in a lookahead: no sensible range
+    Match match;
+    match.whole = {subject.gbkOffset[begin], subject.gbkOffset[end]};
+    match.groups.resize(state.groupCount);
+    const auto pairs = static_cast<uint32_t>(rc);  // 0 only when the ovector is too small
+    for (uint32_t g = 1; g <= state.groupCount; ++g) {
+      if (pairs != 0 && g >= pairs) break;
+      const PCRE2_SIZE groupBegin = ovector[2 * g];
+      const PCRE2_SIZE groupEnd = ovector[2 * g + 1];
+      if (groupBegin == PCRE2_UNSET || groupEnd < groupBegin) continue;
+      match.groups[g - 1] = {subject.gbkOffset[groupBegin], subject.gbkOffset[groupEnd]};
+    }
+    state.matches.push_back(std::move(match));
+    if (!globalMatch) break;
+    // After an empty match the next search starts one character later, so it can
+    // neither find the same empty match again nor loop.
+    if (end > begin) {
+      offset = end;
+    } else if (end < length) {
+      offset = end + Utf8Length(static_cast<unsigned char>(subject.utf8[end]));
+    } else {
+      break;
+    }
+  }
+  state.executed = true;
+  *state_ = std::move(state);
+  return true;
+}
+
+Text RegexObject::GetPattern() const { return state_ && state_->created ? state_->pattern : Text(); }
+
+void RegexObject::State::AppendExpansion(std::string& out, std::string_view replacement, const Match& match) const {
+  const std::string_view text = searched;
+  std::size_t i = 0;
+  while (i < replacement.size()) {
+    const auto c = static_cast<unsigned char>(replacement[i]);
+    if (c >= 0x80 && i + 1 < replacement.size()) {  // a two-byte character never holds a "$"
+      out.append(replacement.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    if (c != '$' || i + 1 == replacement.size()) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    const char next = replacement[i + 1];
+    if (next == '$') {
+      out.push_back('$');
+      i += 2;
+    } else if (next == '&') {
+      out.append(Cut(match.whole).view());
+      i += 2;
+    } else if (next == '`') {
+      out.append(text.substr(0, static_cast<std::size_t>(match.whole.begin)));
+      i += 2;
+    } else if (next == '\'') {
+      out.append(text.substr(static_cast<std::size_t>(match.whole.end)));
+      i += 2;
+    } else if (next >= '0' && next <= '9') {
+      // $nn when group nn exists, else $n when group n exists, else the "$" as it stands.
+      const uint32_t one = static_cast<uint32_t>(next - '0');
+      const bool twoDigits = i + 2 < replacement.size() && replacement[i + 2] >= '0' && replacement[i + 2] <= '9';
+      const uint32_t two = twoDigits ? one * 10 + static_cast<uint32_t>(replacement[i + 2] - '0') : 0;
+      if (twoDigits && two >= 1 && two <= groupCount) {
+        out.append(Cut(match.groups[two - 1]).view());
+        i += 3;
+      } else if (one >= 1 && one <= groupCount) {
+        out.append(Cut(match.groups[one - 1]).view());
+        i += 2;
+      } else {
+        out.push_back('$');
+        ++i;
+      }
+    } else {
+      out.push_back('$');
+      ++i;
+    }
+  }
+}
+
+Text RegexObject::Replace(std::string_view replacement) const {
+  if (!state_ || !state_->executed) return {};
+  const State& state = *state_;
+  const std::string_view text = state.searched;
+  replacement = replacement.substr(0, replacement.find('\0'));
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (const Match& match : state.matches) {
+    out.append(text.substr(copied, static_cast<std::size_t>(match.whole.begin) - copied));
+    state.AppendExpansion(out, replacement, match);
+    copied = static_cast<std::size_t>(match.whole.end);
+  }
+  out.append(text.substr(copied));
+  return Text(std::move(out));
+}
+
+int32_t RegexObject::MatchCount() const {
+  return state_ && state_->executed ? static_cast<int32_t>(state_->matches.size()) : 0;
+}
+
+Text RegexObject::MatchText(int32_t matchIndex, int32_t* position) const {
+  const Match* match = state_ ? state_->MatchAt(matchIndex) : nullptr;
+  if (!match) {
+    if (position) *position = kNotFound;
+    return {};
+  }
+  Text value = state_->Cut(match->whole);
+  if (position) *position = state_->PositionOf(value, *match);
+  return value;
+}
+
+Text RegexObject::SubMatchText(int32_t matchIndex, int32_t subMatchIndex, int32_t* position) const {
+  const Match* match = state_ ? state_->MatchAt(matchIndex) : nullptr;
+  if (!match || subMatchIndex < 1 || static_cast<std::size_t>(subMatchIndex) > match->groups.size()) {
+    if (position) *position = kNotFound;
+    return {};
+  }
+  Text value = state_->Cut(match->groups[static_cast<std::size_t>(subMatchIndex) - 1]);
+  if (position) *position = state_->PositionOf(value, *match);
+  return value;
+}
+
+int32_t RegexObject::SubMatchCount() const {
+  const Match* first = state_ ? state_->MatchAt(1) : nullptr;
+  return first ? static_cast<int32_t>(first->groups.size()) : 0;
+}
+
+}  // namespace lirato
