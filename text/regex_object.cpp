@@ -129,10 +129,22 @@ struct RegexObject::State {
                                                   static_cast<std::size_t>(span.end - span.begin)));
   }
   // Where value occurs in the searched text, searching from the match's 0-based start
-  // taken as a 1-based position: the 0-based position found, or -2.
+  // taken as a 1-based position: the 0-based position found, or -2. That start is one
+  // byte early; when it falls on the trail byte of a two-byte character the search starts
+  // at that character instead, as stepping from a trail byte would run past the match.
   [[nodiscard]] int32_t PositionOf(const Text& value, const Match& match) const {
-    const int32_t found = TextFind(searched, value, match.whole.begin, ignoreCase);
+    const int32_t start = match.whole.begin < 1 ? 1 : match.whole.begin;
+    const int32_t found = TextFind(searched, value, CharacterStartAtOrBefore(start - 1) + 1, ignoreCase);
     return found < 0 ? kNotFound : found - 1;
+  }
+  [[nodiscard]] int32_t CharacterStartAtOrBefore(int32_t offset) const {
+    int32_t at = 0;
+    while (at < offset) {
+      const int32_t step = static_cast<unsigned char>(searched[static_cast<std::size_t>(at)]) >= 0x80 ? 2 : 1;
+      if (at + step > offset) break;
+      at += step;
+    }
+    return at;
   }
   void AppendExpansion(std::string& out, std::string_view replacement, const Match& match) const;
 };

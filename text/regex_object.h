@@ -32,16 +32,22 @@ class RegexObject {
               bool globalMatch = true, bool quoteMarkers = false);
   // Does nothing.
   void Reserved() {}
-  // The pattern of the last Create; empty before the first one.
+  // The pattern of the last Create (with quote markers turned into quotes), even when it
+  // did not compile; empty before the first one.
   [[nodiscard]] Text GetPattern() const;
-  // The searched text with the matches replaced ($1.. refer to groups); empty before Create.
+  // The searched text with the matches replaced; in replacement $1..$99 stand for groups,
+  // $& for the match, $` and $' for the text before and after it, $$ for "$".
+  // Empty before a successful Create.
   [[nodiscard]] Text Replace(std::string_view replacement = {}) const;
   // Number of matches; 0 before Create.
   [[nodiscard]] int32_t MatchCount() const;
   // Match matchIndex (1-based); empty when out of range. position, when given, receives the
-  // 0-based byte position of the match in the text, or -2 when it cannot be found.
+  // 0-based byte position where the returned text is found again in the searched text,
+  // searching from just before the match (ignoring case when the object does); -2 when it
+  // is not found or the index is out of range. An empty value gives 0.
   [[nodiscard]] Text MatchText(int32_t matchIndex, int32_t* position = nullptr) const;
   // Group subMatchIndex (1-based) of match matchIndex; empty when out of range or unset.
+  // position as for MatchText, searching from just before the match.
   [[nodiscard]] Text SubMatchText(int32_t matchIndex, int32_t subMatchIndex, int32_t* position = nullptr) const;
   // Number of groups of the first match; 0 when there is none.
   [[nodiscard]] int32_t SubMatchCount() const;
