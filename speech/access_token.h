@@ -1,8 +1,11 @@
 // FetchAccessToken: the OAuth 2.0 client-credentials grant against the token endpoint.
+// The token is cut out of the reply as the string value of "access_token"; nothing else
+// in the reply is read, and nothing is cached between calls.
 //
-//   Text token = FetchAccessToken();   // empty when none could be read
+//   Text token = FetchAccessToken();   // built-in credentials, compiled-in host; empty when none
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "text/text.h"
@@ -15,10 +18,13 @@ inline constexpr char kBuiltInClientSecret[] = "Ns2GhK9wQa4ZrX7mJp1VtL6cBy3DfR8u
 // Host, or host:port, of the token endpoint (https) compiled into this build.
 [[nodiscard]] Text DefaultTokenHost();
 
-// The token, or empty. Both credentials given (even empty) are used as given; otherwise
-// both built-in ones are. tokenHost defaults to the compiled-in host.
+// The token, or empty when none could be read (transport failure, no "access_token" member,
+// no closing quote). Both credentials given, even empty, are sent as given, unencoded;
+// when either is omitted both built-in ones are used. tokenHost omitted: DefaultTokenHost().
+// abandon, when set, is polled during the transfer; true ends it with an empty token.
 [[nodiscard]] Text FetchAccessToken(const std::optional<Text>& clientId = std::nullopt,
                                     const std::optional<Text>& clientSecret = std::nullopt,
-                                    const std::optional<Text>& tokenHost = std::nullopt);
+                                    const std::optional<Text>& tokenHost = std::nullopt,
+                                    const std::function<bool()>& abandon = {});
 
 }  // namespace lirato

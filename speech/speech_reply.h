@@ -1,0 +1,35 @@
+// How a reply of the speech endpoint is read. It is audio only when its status is 2xx,
+// its Content-Type is not a JSON or text type and its body is whole (not empty, not
+// shorter than its Content-Length); a blank header block means the endpoint was never reached.
+//
+//   SpeechReply r = ClassifySpeechReply("HTTP/1.1 200 OK\r\nContent-Type: audio/mp3", body);
+//   r.kind == SpeechReplyKind::Audio
+#pragma once
+
+#include <string_view>
+
+#include "text/bytes.h"
+#include "text/text.h"
+
+namespace lirato {
+
+enum class SpeechReplyKind {
+  Audio,
+  NoAnswer,  // not reached, or a 2xx audio reply whose body is empty or cut short
+  Refused,   // an answer that is not audio: an error status, or a JSON or text body
+};
+
+struct SpeechReply {
+  SpeechReplyKind kind = SpeechReplyKind::NoAnswer;
+  Text serviceMessage;  // GBK; the refusal's "err_msg", empty when it has none
+};
+
+// rawHeaders: the response header block, status line first, CR LF separated (the last
+// status line counts when interim responses precede it); blank or empty: not reached.
+[[nodiscard]] SpeechReply ClassifySpeechReply(std::string_view rawHeaders, const Bytes& body);
+
+// The string value of the first "err_msg" member of a UTF-8 JSON body, as GBK; empty when
+// there is none. Escapes inside the value are not decoded.
+[[nodiscard]] Text ServiceErrorMessage(const Bytes& body);
+
+}  // namespace lirato

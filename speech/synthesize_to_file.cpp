@@ -1,0 +1,248 @@
+#include "speech/synthesize_to_file.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "net/http_request_wininet.h"
+#include "speech/access_token.h"
+#include "speech/output_file.h"
+#include "speech/speech_reply.h"
+#include "text/bytes.h"
+#include "text/case_fold.h"
+#include "text/message_queue.h"
+#include "text/pacing_delay.h"
+#include "text/slice.h"
+#include "text/split.h"
+#include "text/text_array.h"
+#include "text/url_encode.h"
+
+namespace lirato {
+namespace {
+
+constexpr int32_t kChunkLimit = 2000;
+constexpr std::string_view kFullStop = "\xA1\xA3";  // "。" in GBK
+// How often a pause looks at the cancel flag; short enough to end a job within a blink.
+constexpr std::chrono::milliseconds kCancelPollInterval{50};
+
+struct FormFields {
+  Text speed;
+  Text pitch;
+  Text volume;
+  Text voice;
+  Text clientIdentifier;
+  Text audioFormat;
+};
+
+[[nodiscard]] FormFields ChooseFields(const SynthesisOptions& options) {
+  return {
+      .speed = options.speed.value_or("5"),
+      .pitch = options.pitch.value_or("5"),
+      .volume = options.volume.value_or("5"),
+      .voice = options.voice.value_or("111"),
+      .clientIdentifier = options.clientIdentifier.value_or("torvy"),
+      .audioFormat = options.audioFormat.value_or("3"),
+  };
+}
+
+// The fields stand in this order and go out verbatim; only the text is encoded.
+[[nodiscard]] Text FormBody(const Text& encodedText, const FormFields& f, const Text& token) {
+  return TextConcat({"tex=", encodedText, "&lan=zh&cuid=", f.clientIdentifier, "&ctp=1&spd=", f.speed,
+                     "&pit=", f.pitch, "&vol=", f.volume, "&per=", f.voice, "&aue=", f.audioFormat, "&tok=", token});
+}
+
+// The number of chunks the gathering in RunChunked will send, known before the first one.
+[[nodiscard]] int32_t CountChunks(const TextArray& pieces) {
+  int32_t chunks = 0;
+  int64_t accumulated = 0;
+  for (const Text& piece : pieces) {
+    accumulated += TextLength(piece) + static_cast<int64_t>(kFullStop.size());
+    if (accumulated > kChunkLimit) {
+      ++chunks;
+      accumulated = 0;
+    }
+  }
+  return accumulated > 0 ? chunks + 1 : chunks;
+}
+
+class SynthesisJob {
+ public:
+  SynthesisJob(const Text& outputPath, const SynthesisOptions& options)
+      : outputPath_(outputPath),
+        options_(options),
+        fields_(ChooseFields(options)),
+        speechUrl_(TextConcat({"http://", options.speechHost.value_or(DefaultSpeechHost()), "/text2audio"})) {}
+
+  SynthesisOutcome Run(const Text& text) {
+    token_ = FetchAccessToken(std::nullopt, std::nullopt, options_.tokenHost, options_.cancelled);
+    if (!IsCancelled()) {
+      if (TextLength(text) < kChunkLimit) {
+        RunSingle(text);
+      } else {
+        RunChunked(text);
+      }
+    }
+    return Finish();
+  }
+
+ private:
+  // Below 2000 bytes: one request, text as it is. The file is touched only once audio is
+  // in hand, so a failure never costs an existing file its content.
+  void RunSingle(const Text& text) {
+    total_ = 1;
+    Bytes body;
+    const SpeechReply reply = Send(text, &body);
+    if (IsCancelled()) return;
+    if (reply.kind != SpeechReplyKind::Audio) {
+      RecordRequestFailure(reply);
+      return;
+    }
+    OutputFile file;
+    if (!file.Open(outputPath_) || !file.Write(body.view())) {
+      file.Remove();
+      RecordFileFailure();
+      return;
+    }
+    ++written_;
+    if (!file.Close()) fileFailed_ = true;
+  }
+
+  void RunChunked(const Text& text) {
+    const TextArray pieces = TextSplit(TextToHalfWidth(text), kFullStop);
+    total_ = CountChunks(pieces);
+    // A file that cannot be opened does not stop the requests; their audio is then lost
+    // and each chunk counts as failed.
+    file_.Open(outputPath_);
+
+    Text accumulator;
+    for (const Text& piece : pieces) {
+      if (IsCancelled()) break;
+      // "。" after every piece, also after the last one and after empty ones.
+      accumulator = TextConcat({accumulator, piece, kFullStop});
+      if (TextLength(accumulator) > kChunkLimit) {
+        FlushChunk(accumulator);
+        if (cancelled_) break;
+      }
+      if (!Pause(20)) break;
+      ProcessPendingEvents();
+    }
+    if (!IsCancelled() && !accumulator.empty()) FlushChunk(accumulator);
+
+    if (!cancelled_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (cancelled_ || written_ == 0) {
+      file_.Remove();
+      return;
+    }
+    if (!file_.Close()) fileFailed_ = true;
+  }
+
+  // Sends the accumulated chunk and appends its audio at the end of the file.
+  void FlushChunk(Text& accumulator) {
+    Bytes body;
+    const SpeechReply reply = Send(accumulator, &body);
+    if (IsCancelled() || !Pause(5)) return;
+    const bool atEnd = file_.MoveToEnd();
+    if (!Pause(5)) return;
+    if (reply.kind != SpeechReplyKind::Audio) {
+      RecordRequestFailure(reply);
+    } else if (atEnd && file_.Write(body.view())) {
+      ++written_;
+    } else {
+      RecordFileFailure();
+    }
+    accumulator = Text();
+    ++sent_;
+    if (options_.progress) options_.progress(sent_, total_);
+    Pause(500);
+  }
+
+  [[nodiscard]] SpeechReply Send(const Text& chunk, Bytes* body) {
+    WinInetCall call;
+    call.method = 1;
+    call.postText = FormBody(UrlEncode(chunk, false, true), fields_, token_);
+    call.abandon = options_.cancelled;
+    *body = HttpRequestWinInet(speechUrl_, call);
+    return ClassifySpeechReply(call.returnedHeaders, *body);
+  }
+
+  // Pauses with the thread's queue serviced; false when the job was cancelled.
+  bool Pause(int32_t milliseconds) {
+    if (!options_.cancelled) {
+      DelayWithMessagePump(milliseconds);
+      return true;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!IsCancelled()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return true;
+      DelayWithMessagePump(static_cast<int32_t>(std::min(left, kCancelPollInterval).count()));
+    }
+    return false;
+  }
+
+  bool IsCancelled() {
+    if (!cancelled_ && options_.cancelled && options_.cancelled()) cancelled_ = true;
+    return cancelled_;
+  }
+
+  void RecordRequestFailure(const SpeechReply& reply) {
+    ++failed_;
+    if (!firstRequestFailure_) {
+      firstRequestFailure_ = reply.kind == SpeechReplyKind::Refused ? SynthesisStatus::ServiceRefused
+                                                                    : SynthesisStatus::ServiceUnreachable;
+    }
+    if (serviceMessage_.empty()) serviceMessage_ = reply.serviceMessage;
+  }
+
+  void RecordFileFailure() {
+    ++failed_;
+    fileFailed_ = true;
+  }
+
+  [[nodiscard]] SynthesisOutcome Finish() const {
+    SynthesisOutcome outcome;
+    outcome.serviceMessage = serviceMessage_;
+    outcome.failedChunks = failed_;
+    outcome.totalChunks = total_;
+    if (cancelled_) {
+      outcome.status = SynthesisStatus::Cancelled;
+    } else if (failed_ == 0 && !fileFailed_) {
+      outcome.status = SynthesisStatus::Succeeded;
+    } else if (token_.empty()) {
+      outcome.status = SynthesisStatus::NoToken;
+    } else if (fileFailed_) {
+      outcome.status = SynthesisStatus::FileNotWritable;
+    } else if (written_ > 0) {
+      outcome.status = SynthesisStatus::ChunksFailed;
+    } else {
+      outcome.status = firstRequestFailure_.value_or(SynthesisStatus::ServiceUnreachable);
+    }
+    return outcome;
+  }
+
+  const Text outputPath_;
+  const SynthesisOptions& options_;
+  const FormFields fields_;
+  const Text speechUrl_;
+  Text token_;
+  OutputFile file_;  // chunked path only
+  int32_t total_ = 0;
+  int32_t sent_ = 0;
+  int32_t written_ = 0;
+  int32_t failed_ = 0;
+  bool fileFailed_ = false;
+  bool cancelled_ = false;
+  std::optional<SynthesisStatus> firstRequestFailure_;
+  Text serviceMessage_;
+};
+
+}  // namespace
+
+SynthesisOutcome SynthesizeToFile(const Text& outputPath, const Text& text, const SynthesisOptions& options) {
+  SynthesisJob job(outputPath, options);
+  return job.Run(text);
+}
+
+}  // namespace lirato
