@@ -1,6 +1,8 @@
-// HttpRequestWinInet: one synchronous HTTP or HTTPS request; returns the response body.
+// HttpRequestWinInet: one synchronous HTTP or HTTPS request; returns the response body,
+// empty on any failure (nothing reached, no response, a body broken off or stalled).
 // The optional parameters live in WinInetCall; the in/out ones are rewritten in place,
-// so after the call the caller sees the header block as it was sent.
+// so after the call the caller sees the header block as it was sent. Calls that omit
+// cookies share one cookie store for the process.
 //
 //   Bytes reply = HttpRequestWinInet("http://host/text2audio", 1, form);
 //
@@ -24,10 +26,12 @@ struct WinInetCall {
   std::optional<Text> cookies;        // in/out. Given, even empty: the process cookie store is not used
   Text returnedCookies;               // out
   Text headers;                       // in/out
-  Text returnedHeaders;               // out: status line and headers, CR LF separated
+  // out: status line and headers, CR LF separated, ending in the empty line; at most 4999
+  // bytes (a longer block keeps only its whole lines that fit); 5000 spaces when no response came.
+  Text returnedHeaders;
   bool noRedirect = false;
   Bytes postBytes;                    // in/out
-  Text proxy;                         // empty: direct connection
+  Text proxy;                         // host:port; empty: direct connection
   bool mergeCookies = true;
   bool completeHeaders = true;
   bool normalizeHeaders = true;
@@ -48,5 +52,9 @@ Bytes HttpRequestWinInet(const Text& url, int32_t method = 0, const Text& postTe
 [[nodiscard]] Text UrlPath(const Text& url);
 // The bytes after the first ":", trimmed of spaces; empty without a colon.
 [[nodiscard]] Text HeaderValueAfterColon(const Text& text);
+// The agent the request is opened with: taken from a "User-Agent:" line of headers (any
+// case; falling back to the text after the block's first colon), else the default agent.
+// It goes on the wire only when the block itself carries no User-Agent line.
+[[nodiscard]] Text WinInetUserAgent(const Text& headers);
 
 }  // namespace lirato
