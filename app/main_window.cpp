@@ -1,0 +1,267 @@
+#include "app/main_window.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFont>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include <utility>
+#include <vector>
+
+#include "app/gbk_qstring.h"
+#include "app/press_button.h"
+#include "text/number_text.h"
+
+namespace lirato {
+
+namespace {
+
+constexpr int kStatusBarHeight = 20;
+
+// A tab page whose group boxes are placed relative to the tab control's corner, as the
+// form gives them, wherever the tab bar leaves the page.
+class TabPage : public QWidget {
+ public:
+  TabPage(QWidget* tabControl, QWidget* parent) : QWidget(parent), tabControl_(tabControl) {}
+
+  void Place(QWidget* child, QRect geometryInTabControl) {
+    placed_.emplace_back(child, geometryInTabControl);
+    PlaceAll();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    PlaceAll();
+  }
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    PlaceAll();
+  }
+
+ private:
+  void PlaceAll() {
+    const QPoint offset = mapTo(tabControl_, QPoint(0, 0));
+    for (const auto& [child, geometry] : placed_) child->setGeometry(geometry.translated(-offset));
+  }
+
+  QWidget* tabControl_;
+  std::vector<std::pair<QWidget*, QRect>> placed_;
+};
+
+template <typename Widget, typename... Args>
+Widget* Make(QWidget* parent, const char16_t* name, QRect geometry, Args&&... args) {
+  auto* widget = new Widget(std::forward<Args>(args)..., parent);
+  widget->setObjectName(QString::fromUtf16(name));
+  widget->setGeometry(geometry);
+  return widget;
+}
+
+QSlider* MakeSlider(QWidget* parent, const char16_t* name, QRect geometry) {
+  auto* slider = Make<QSlider>(parent, name, geometry, Qt::Horizontal);
+  slider->setRange(0, 9);
+  slider->setValue(5);
+  slider->setTickPosition(QSlider::TicksBelow);
+  slider->setTickInterval(1);
+  slider->setPageStep(1);
+  return slider;
+}
+
+QComboBox* MakeComboBox(QWidget* parent, const char16_t* name, QRect geometry, const QStringList& items) {
+  auto* combo = Make<QComboBox>(parent, name, geometry);
+  combo->addItems(items);
+  combo->setCurrentIndex(0);
+  return combo;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(JobEnvironment environment, QWidget* parent)
+    : QWidget(parent),
+      worker_(handOver_, std::move(environment),
+              JobObserver{
+                  .started = [this] { QMetaObject::invokeMethod(this, [this] { ShowJobStarted(); }, Qt::QueuedConnection); },
+                  .progress =
+                      [this](int32_t sent, int32_t total) {
+                        QMetaObject::invokeMethod(this, [this, sent, total] { ShowJobProgress(sent, total); },
+                                                  Qt::QueuedConnection);
+                      },
+                  .finished =
+                      [this](const JobReport& report) {
+                        QMetaObject::invokeMethod(this, [this, report] { ShowJobFinished(report); },
+                                                  Qt::QueuedConnection);
+                      },
+              }) {
+  setWindowTitle(QStringLiteral("Lirato文本转语音工具 1.1  Torvy软件"));
+  setFixedSize(kOuterWidth, kOuterHeight);
+  move(kLeft, kTop);
+  BuildControls();
+  // The window exists: its worker starts now and lives until the window closes.
+  worker_.Start();
+}
+
+MainWindow::~MainWindow() { StopWorker(); }
+
+void MainWindow::BuildControls() {
+  statusBar_ = Make<QStatusBar>(this, u"状态条1", QRect(0, 454, 731, kStatusBarHeight));
+  statusBar_->setSizeGripEnabled(false);
+
+  auto* tabs = Make<QTabWidget>(this, u"选择夹1", QRect(1, 1, 719, 463));
+  auto* page = new TabPage(tabs, tabs);
+  page->setObjectName(QStringLiteral("选择夹1_页1"));
+  tabs->addTab(page, QStringLiteral("Lirato语音"));
+  auto* contactPage = new QWidget(tabs);
+  contactPage->setObjectName(QStringLiteral("选择夹1_页2"));
+  tabs->addTab(contactPage, QStringLiteral("联系作者：Torvy软件"));
+
+  auto* group1 = new QGroupBox(QStringLiteral("正文内容"), page);
+  group1->setObjectName(QStringLiteral("分组框1"));
+  page->Place(group1, QRect(7, 31, 352, 408));
+
+  body_ = Make<QPlainTextEdit>(group1, u"正文", QRect(8, 24, 336, 328));
+  body_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  body_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  connect(body_, &QPlainTextEdit::textChanged, this, &MainWindow::OnBodyTextChanged);
+
+  count_ = Make<QLabel>(group1, u"字数", QRect(8, 360, 192, 40), QStringLiteral("请在正文输入内容"));
+  QFont countFont = count_->font();
+  countFont.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                         QStringLiteral("Source Han Sans SC"), QStringLiteral("SimSun")});
+  countFont.setPixelSize(19);
+  countFont.setWeight(QFont::Normal);
+  count_->setFont(countFont);
+
+  auto* paste = Make<PressButton>(group1, u"按钮_粘贴_清空", QRect(208, 360, 128, 40), QStringLiteral("左键粘贴右键清空"));
+  connect(paste, &PressButton::leftPressed, this, &MainWindow::PasteIntoBody);
+  connect(paste, &PressButton::rightPressed, this, &MainWindow::ClearBody);
+
+  auto* group2 = new QGroupBox(QStringLiteral("配置信息"), page);
+  group2->setObjectName(QStringLiteral("分组框2"));
+  page->Place(group2, QRect(367, 39, 344, 400));
+
+  // Shown for the look of the form; jobs never read them.
+  Make<QLabel>(group2, u"标签1", QRect(8, 32, 32, 120), QStringLiteral("语速\n\n\n\n音调\n\n\n\n音量\n\n"))
+      ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  MakeSlider(group2, u"滑块条1", QRect(48, 24, 192, 40));
+  Make<QLabel>(group2, u"标签_语速", QRect(248, 24, 72, 32), QStringLiteral("0-9默认5"));
+  MakeSlider(group2, u"滑块条2", QRect(48, 72, 192, 40));
+  Make<QLabel>(group2, u"标签_音调", QRect(248, 72, 72, 32), QStringLiteral("0-9默认5"));
+  MakeSlider(group2, u"滑块条3", QRect(48, 120, 192, 40));
+  Make<QLabel>(group2, u"标签_音量", QRect(248, 112, 72, 32), QStringLiteral("0-9默认5"));
+  Make<QLabel>(group2, u"标签2", QRect(8, 168, 48, 24), QStringLiteral("发音人"));
+  MakeComboBox(group2, u"组合框_发音人", QRect(64, 168, 160, 20),
+               {QStringLiteral("标准男"), QStringLiteral("标准女"), QStringLiteral("情感男"), QStringLiteral("情感女")});
+  Make<QLabel>(group2, u"标签3", QRect(8, 216, 80, 32), QStringLiteral("输出文件格式："));
+  MakeComboBox(group2, u"组合框_格式", QRect(112, 216, 128, 20),
+               {QStringLiteral("MP3默认"), QStringLiteral("pcm-16k"), QStringLiteral("pcm-8k"), QStringLiteral("wav")});
+  Make<QLabel>(group2, u"标签4", QRect(0, 272, 64, 24), QStringLiteral("保存目录："));
+  Make<QLineEdit>(group2, u"编辑框1", QRect(64, 272, 272, 32));
+
+  auto* start = Make<QPushButton>(group2, u"按钮1", QRect(32, 328, 120, 48), QStringLiteral("语音合成"));
+  connect(start, &QPushButton::clicked, this, &MainWindow::OnStartClicked);
+  status_ = Make<QLabel>(group2, u"标签_显示", QRect(168, 352, 152, 32), QStringLiteral("准备就绪"));
+  status_->setWordWrap(true);
+}
+
+void MainWindow::OnBodyTextChanged() {
+  Text text = BodyTextToGbk(body_->toPlainText());
+  // Each two-byte character counts 1, each single-byte one a half: a line break is 1.
+  const Text count = NumberToText(text.length() / 2.0);
+  count_->setText(QStringLiteral("正文字数大约：") + QLatin1StringView(count.data(), count.length()));
+  handOver_.ReplaceBodyText(std::move(text));
+  emit bodyTextHandled();
+}
+
+void MainWindow::SetBodyText(const QString& text) {
+  {
+    // Qt's own signal is held back so that the handler runs once, also when the content
+    // does not change, whatever setPlainText emits.
+    const QSignalBlocker blocker(body_);
+    body_->setPlainText(text);
+  }
+  OnBodyTextChanged();
+}
+
+void MainWindow::PasteIntoBody() {
+  // The clipboard as GBK sees it: what the box shows is what a job will send.
+  const QString clipboard = QGuiApplication::clipboard()->text();
+  SetBodyText(GbkToBodyText(QStringToGbk(clipboard)));
+}
+
+void MainWindow::ClearBody() { SetBodyText(QString()); }
+
+void MainWindow::OnStartClicked() {
+  status_->setText(QStringLiteral("开始生成"));
+  handOver_.RequestSynthesis();
+}
+
+void MainWindow::ShowJobStarted() {
+  if (closing_) return;
+  statusBar_->showMessage(QStringLiteral("正在合成"));
+}
+
+void MainWindow::ShowJobProgress(int sent, int total) {
+  if (closing_) return;
+  statusBar_->showMessage(QStringLiteral("正在合成 %1/%2").arg(sent).arg(total));
+}
+
+void MainWindow::ShowJobFinished(const JobReport& report) {
+  if (closing_ || report.outcome.status == SynthesisStatus::Cancelled) return;
+  if (report.outcome.succeeded()) {
+    status_->setText(QStringLiteral("语音生成完毕"));
+    status_->setToolTip(QString());
+    statusBar_->showMessage(QString::fromUtf8(report.outputFile.data(), static_cast<qsizetype>(report.outputFile.size())));
+  } else {
+    const QString reason = GbkToQString(DescribeOutcome(report.outcome));
+    status_->setText(QStringLiteral("语音生成失败：") + reason);
+    status_->setToolTip(reason);
+    statusBar_->clearMessage();
+  }
+  emit jobFinished();
+}
+
+void MainWindow::StopWorker() {
+  closing_ = true;
+  worker_.Stop();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  StopWorker();
+  event->accept();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FitFrameToOuterSize();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FitFrameToOuterSize();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (statusBar_ == nullptr) return;
+  // Bottom edge, full width: with the classic frame this is 0, 454, 731 x 20.
+  statusBar_->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+}
+
+void MainWindow::FitFrameToOuterSize() {
+  // The outer size counts the frame, which the window manager adds once the window shows.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  const QSize client(kOuterWidth - frame.width(), kOuterHeight - frame.height());
+  if (client != size()) setFixedSize(client);
+}
+
+}  // namespace lirato

@@ -1,0 +1,43 @@
+#include "app/synthesis_hand_over.h"
+
+#include <utility>
+
+namespace lirato {
+
+void BodyTextSnapshot::Replace(Text text) {
+  {
+    std::lock_guard lock(mutex_);
+    std::swap(text_, text);
+  }
+  // text now holds the old snapshot; a megabyte is freed outside the lock.
+}
+
+Text BodyTextSnapshot::Copy() const {
+  std::lock_guard lock(mutex_);
+  return text_;
+}
+
+void SynthesisHandOver::RequestSynthesis() {
+  {
+    // Raising the flag under the wake mutex means a worker between its check and its
+    // wait cannot miss the notification.
+    std::lock_guard lock(wakeMutex_);
+    SynthesisPending.store(1);
+  }
+  wake_.notify_all();
+}
+
+void SynthesisHandOver::EndJob() { SynthesisPending.store(0); }
+
+bool SynthesisHandOver::WaitForRequest(std::chrono::milliseconds timeout, const std::atomic<bool>& stop) {
+  std::unique_lock lock(wakeMutex_);
+  wake_.wait_for(lock, timeout, [&] { return SynthesisPending.load() != 0 || stop.load(); });
+  return SynthesisPending.load() != 0 && !stop.load();
+}
+
+void SynthesisHandOver::Wake() {
+  { std::lock_guard lock(wakeMutex_); }
+  wake_.notify_all();
+}
+
+}  // namespace lirato

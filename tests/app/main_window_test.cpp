@@ -1,0 +1,389 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "tests/app/fake_synthesis.h"
+#include "tests/app/temp_directory.h"
+#include "text/code_page.h"
+
+namespace lirato {
+namespace {
+
+using testing::FakeSynthesis;
+using testing::Outcome;
+using testing::TempDirectory;
+
+constexpr int kPatienceMs = 5000;
+
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Types text as a user would: Chinese through the input method, line breaks with Enter.
+void Type(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    if (c == u'\n') {
+      QTest::keyClick(widget, Qt::Key_Return);
+    } else if (c.unicode() < 0x80) {
+      QTest::keyClick(widget, c.toLatin1());
+    } else {
+      QInputMethodEvent commit;
+      commit.setCommitString(QString(c));
+      QApplication::sendEvent(widget, &commit);
+    }
+  }
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    JobEnvironment environment;
+    environment.programDirectory = dir_.str();
+    environment.clock = [] { return DateTime{2019, 9, 5, 14, 7, 9}; };
+    environment.synthesize = fake_.Function();
+    window_ = std::make_unique<MainWindow>(std::move(environment));
+  }
+  void TearDown() override {
+    fake_.Release();
+    window_.reset();
+  }
+
+  template <typename Widget>
+  Widget* Find(const char* name) {
+    auto* widget = window_->findChild<Widget*>(Q(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  QPlainTextEdit* Body() { return Find<QPlainTextEdit>("正文"); }
+  QString Count() { return Find<QLabel>("字数")->text(); }
+  QString Status() { return Find<QLabel>("标签_显示")->text(); }
+  QString StatusBar() { return Find<QStatusBar>("状态条1")->currentMessage(); }
+  QPushButton* PasteButton() { return Find<QPushButton>("按钮_粘贴_清空"); }
+  void ClickStart() { QTest::mouseClick(Find<QPushButton>("按钮1"), Qt::LeftButton); }
+  bool WaitForJobs(int n, QSignalSpy& finished) {
+    return QTest::qWaitFor([&] { return finished.count() >= n; }, kPatienceMs);
+  }
+
+  TempDirectory dir_;
+  FakeSynthesis fake_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(MainWindowTest, TitleAndOuterGeometry) {
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  EXPECT_EQ(window_->windowTitle(), Q("Lirato文本转语音工具 1.1  Torvy软件"));
+  EXPECT_EQ(window_->frameGeometry(), QRect(50, 50, 737, 502));
+}
+
+TEST_F(MainWindowTest, EveryControlOfTheFormWithItsKindParentPlaceAndText) {
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  auto* tabs = Find<QTabWidget>("选择夹1");
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->parentWidget(), window_.get());
+  EXPECT_EQ(tabs->geometry(), QRect(1, 1, 719, 463));
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(0), Q("Lirato语音"));
+  EXPECT_FALSE(tabs->tabText(1).isEmpty());
+  EXPECT_TRUE(tabs->widget(1)->children().isEmpty());
+
+  struct Row {
+    const char* name;
+    const char* kind;
+    const char* parent;  // "page": the first tab page, placed relative to the tab control
+    QRect geometry;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"分组框1", "QGroupBox", "page", {7, 31, 352, 408}, "正文内容"},
+      {"正文", "QPlainTextEdit", "分组框1", {8, 24, 336, 328}, ""},
+      {"字数", "QLabel", "分组框1", {8, 360, 192, 40}, "请在正文输入内容"},
+      {"按钮_粘贴_清空", "QPushButton", "分组框1", {208, 360, 128, 40}, "左键粘贴右键清空"},
+      {"分组框2", "QGroupBox", "page", {367, 39, 344, 400}, "配置信息"},
+      {"标签1", "QLabel", "分组框2", {8, 32, 32, 120}, "语速\n\n\n\n音调\n\n\n\n音量\n\n"},
+      {"滑块条1", "QSlider", "分组框2", {48, 24, 192, 40}, nullptr},
+      {"标签_语速", "QLabel", "分组框2", {248, 24, 72, 32}, "0-9默认5"},
+      {"滑块条2", "QSlider", "分组框2", {48, 72, 192, 40}, nullptr},
+      {"标签_音调", "QLabel", "分组框2", {248, 72, 72, 32}, "0-9默认5"},
+      {"滑块条3", "QSlider", "分组框2", {48, 120, 192, 40}, nullptr},
+      {"标签_音量", "QLabel", "分组框2", {248, 112, 72, 32}, "0-9默认5"},
+      {"标签2", "QLabel", "分组框2", {8, 168, 48, 24}, "发音人"},
+      {"组合框_发音人", "QComboBox", "分组框2", {64, 168, 160, 20}, nullptr},
+      {"标签3", "QLabel", "分组框2", {8, 216, 80, 32}, "输出文件格式："},
+      {"组合框_格式", "QComboBox", "分组框2", {112, 216, 128, 20}, nullptr},
+      {"标签4", "QLabel", "分组框2", {0, 272, 64, 24}, "保存目录："},
+      {"编辑框1", "QLineEdit", "分组框2", {64, 272, 272, 32}, ""},
+      {"按钮1", "QPushButton", "分组框2", {32, 328, 120, 48}, "语音合成"},
+      {"标签_显示", "QLabel", "分组框2", {168, 352, 152, 32}, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* widget = window_->findChild<QWidget*>(Q(row.name));
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(widget->inherits(row.kind)) << widget->metaObject()->className();
+    if (std::string_view(row.parent) == "page") {
+      EXPECT_EQ(widget->parentWidget(), tabs->widget(0));
+      EXPECT_EQ(QRect(widget->mapTo(tabs, QPoint(0, 0)), widget->size()), row.geometry);
+    } else {
+      EXPECT_EQ(widget->parentWidget()->objectName(), Q(row.parent));
+      EXPECT_EQ(widget->geometry(), row.geometry);
+    }
+    if (row.text == nullptr) continue;
+    QString text;
+    if (auto* box = qobject_cast<QGroupBox*>(widget)) text = box->title();
+    if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+    if (auto* button = qobject_cast<QPushButton*>(widget)) text = button->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) text = edit->text();
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) text = edit->toPlainText();
+    EXPECT_EQ(text, Q(row.text));
+  }
+
+  EXPECT_FALSE(Status().isEmpty());
+  auto* statusBar = Find<QStatusBar>("状态条1");
+  EXPECT_EQ(statusBar->parentWidget(), window_.get());
+  // Along the bottom edge, full width: 0, 454, 731 x 20 inside the classic frame.
+  EXPECT_EQ(statusBar->geometry(), QRect(0, window_->height() - 20, window_->width(), 20));
+  EXPECT_TRUE(StatusBar().isEmpty());
+
+  auto items = [&](const char* name) {
+    QStringList list;
+    auto* combo = Find<QComboBox>(name);
+    for (int i = 0; i < combo->count(); ++i) list << combo->itemText(i);
+    return list;
+  };
+  EXPECT_EQ(items("组合框_发音人"), QStringList({Q("标准男"), Q("标准女"), Q("情感男"), Q("情感女")}));
+  EXPECT_EQ(items("组合框_格式"), QStringList({Q("MP3默认"), Q("pcm-16k"), Q("pcm-8k"), Q("wav")}));
+  EXPECT_EQ(Body()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST_F(MainWindowTest, CountLabelAloneHasItsOwnFont) {
+  const QFont count = Find<QLabel>("字数")->font();
+  EXPECT_EQ(count.pixelSize(), 19);
+  EXPECT_EQ(count.weight(), QFont::Normal);
+  const QFont defaultFont = QApplication::font();
+  for (const char* name : {"正文", "按钮1", "标签_显示", "按钮_粘贴_清空", "标签1", "编辑框1"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(window_->findChild<QWidget*>(Q(name))->font(), defaultFont);
+  }
+}
+
+TEST_F(MainWindowTest, CountCaptionEstimatesChineseCharacters) {
+  struct Row {
+    const char* typed;
+    const char* caption;
+  };
+  const Row rows[] = {
+      {"语", "正文字数大约：1"},
+      {"a", "正文字数大约：0.5"},
+      {"语音合成", "正文字数大约：4"},
+      {"\n", "正文字数大约：1"},  // a line break is CR LF: two bytes
+      {"12345678901234567890123\n", "正文字数大约：12.5"},  // 25 bytes
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    window_->SetBodyText(QString());
+    Type(Body(), Q(row.typed));
+    EXPECT_EQ(Count(), Q(row.caption));
+  }
+  Body()->selectAll();
+  QTest::keyClick(Body(), Qt::Key_Delete);
+  EXPECT_EQ(Count(), Q("正文字数大约：0"));
+}
+
+TEST_F(MainWindowTest, EveryEditRefreshesTheSnapshotInGbkWithCrLf) {
+  Type(Body(), Q("语音"));
+  EXPECT_EQ(window_->handOver().CopyBodyText(), Gbk("语音"));
+  QTest::keyClick(Body(), Qt::Key_Return);
+  Type(Body(), Q("合成"));
+  EXPECT_EQ(window_->handOver().CopyBodyText(), Gbk("语音\r\n合成"));
+  QTest::keyClick(Body(), Qt::Key_Backspace);
+  EXPECT_EQ(window_->handOver().CopyBodyText(), Gbk("语音\r\n合"));
+}
+
+TEST_F(MainWindowTest, OneKeystrokeRunsTheHandlerOnce) {
+  QSignalSpy handled(window_.get(), &MainWindow::bodyTextHandled);
+  Type(Body(), Q("语"));
+  EXPECT_EQ(handled.count(), 1);
+}
+
+TEST_F(MainWindowTest, LeftButtonDownPastesOverTheWholeBody) {
+  window_->SetBodyText(Q("旧的内容"));
+  QApplication::clipboard()->setText(Q("剪贴板的文字\r\n第二行"));
+  QSignalSpy handled(window_.get(), &MainWindow::bodyTextHandled);
+  // Down only: nothing waits for the release.
+  QTest::mousePress(PasteButton(), Qt::LeftButton);
+  EXPECT_EQ(Body()->toPlainText(), Q("剪贴板的文字\n第二行"));
+  EXPECT_EQ(window_->handOver().CopyBodyText(), Gbk("剪贴板的文字\r\n第二行"));
+  EXPECT_EQ(Count(), Q("正文字数大约：10"));
+  EXPECT_EQ(handled.count(), 1);
+  QTest::mouseRelease(PasteButton(), Qt::LeftButton);
+  EXPECT_EQ(handled.count(), 1);
+}
+
+TEST_F(MainWindowTest, PasteShowsWhatGbkKeeps) {
+  QApplication::clipboard()->setText(Q("语音😀"));
+  QTest::mousePress(PasteButton(), Qt::LeftButton);
+  EXPECT_EQ(Body()->toPlainText(), Q("语音?"));
+  EXPECT_EQ(window_->handOver().CopyBodyText(), Text(Gbk("语音") + "?"));
+}
+
+TEST_F(MainWindowTest, ClipboardWithOnlyAPictureEmptiesTheBody) {
+  window_->SetBodyText(Q("旧的内容"));
+  QImage picture(4, 4, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QApplication::clipboard()->setImage(picture);
+  ASSERT_TRUE(QApplication::clipboard()->text().isEmpty());
+  QTest::mousePress(PasteButton(), Qt::LeftButton);
+  EXPECT_TRUE(Body()->toPlainText().isEmpty());
+  EXPECT_EQ(Count(), Q("正文字数大约：0"));
+  EXPECT_EQ(window_->handOver().CopyBodyText(), Text());
+}
+
+TEST_F(MainWindowTest, RightButtonDownClears) {
+  window_->SetBodyText(Q("要清空的内容"));
+  QApplication::clipboard()->setText(Q("不该出现"));
+  QTest::mousePress(PasteButton(), Qt::RightButton);
+  EXPECT_TRUE(Body()->toPlainText().isEmpty());
+  EXPECT_EQ(window_->handOver().CopyBodyText(), Text());
+  EXPECT_EQ(Count(), Q("正文字数大约：0"));
+}
+
+TEST_F(MainWindowTest, ClearingAnEmptyBoxRunsTheHandlerOnce) {
+  QSignalSpy handled(window_.get(), &MainWindow::bodyTextHandled);
+  QTest::mousePress(PasteButton(), Qt::RightButton);
+  EXPECT_EQ(handled.count(), 1);
+  EXPECT_EQ(Count(), Q("正文字数大约：0"));
+  QTest::mousePress(PasteButton(), Qt::RightButton);
+  EXPECT_EQ(handled.count(), 2);
+}
+
+TEST_F(MainWindowTest, SettingTheSameContentRunsTheHandlerOnce) {
+  window_->SetBodyText(Q("同样"));
+  QSignalSpy handled(window_.get(), &MainWindow::bodyTextHandled);
+  window_->SetBodyText(Q("同样"));
+  EXPECT_EQ(handled.count(), 1);
+}
+
+TEST_F(MainWindowTest, StartSetsTheCaptionThenTheRequest) {
+  fake_.Hold();
+  window_->SetBodyText(Q("你好"));
+  ClickStart();
+  EXPECT_EQ(Status(), Q("开始生成"));
+  EXPECT_EQ(window_->handOver().Pending(), 1);
+  ASSERT_TRUE(fake_.WaitForCalls(1, std::chrono::milliseconds(kPatienceMs)));
+  EXPECT_EQ(fake_.Calls()[0].text, Gbk("你好"));
+}
+
+TEST_F(MainWindowTest, SuccessfulJobShowsDoneAndTheFileInTheStatusBar) {
+  QSignalSpy finished(window_.get(), &MainWindow::jobFinished);
+  ClickStart();
+  ASSERT_TRUE(WaitForJobs(1, finished));
+  EXPECT_EQ(Status(), Q("语音生成完毕"));
+  const QString file = QString::fromStdString(dir_.str()) + Q("/yuyin2019年9月5日14时7分9秒.mp3");
+  EXPECT_EQ(StatusBar(), file);
+  EXPECT_TRUE(std::filesystem::exists(file.toStdString()));
+}
+
+TEST_F(MainWindowTest, RunningJobShowsItsProgress) {
+  fake_.SetProgress({{3, 10}});
+  fake_.Hold();
+  ClickStart();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return StatusBar() == Q("正在合成 3/10"); }, kPatienceMs));
+  EXPECT_EQ(Status(), Q("开始生成"));
+}
+
+TEST_F(MainWindowTest, TwoClicksDuringARunningJobGiveOneJob) {
+  QSignalSpy finished(window_.get(), &MainWindow::jobFinished);
+  fake_.Hold();
+  ClickStart();
+  ASSERT_TRUE(fake_.WaitForCalls(1, std::chrono::milliseconds(kPatienceMs)));
+  ClickStart();
+  ClickStart();
+  EXPECT_EQ(Status(), Q("开始生成"));
+  fake_.Release();
+  ASSERT_TRUE(WaitForJobs(1, finished));
+  EXPECT_EQ(Status(), Q("语音生成完毕"));
+  QTest::qWait(300);  // three polls of the worker
+  EXPECT_EQ(fake_.Calls().size(), 1u);
+  EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(MainWindowTest, SettingsControlsChangeNothingAboutTheNextJob) {
+  QSignalSpy finished(window_.get(), &MainWindow::jobFinished);
+  Find<QSlider>("滑块条1")->setValue(9);
+  Find<QSlider>("滑块条2")->setValue(0);
+  Find<QSlider>("滑块条3")->setValue(2);
+  Find<QComboBox>("组合框_发音人")->setCurrentIndex(3);
+  Find<QComboBox>("组合框_格式")->setCurrentIndex(3);
+  QTest::keyClicks(Find<QLineEdit>("编辑框1"), Q("/somewhere/else"));
+  QTest::qWait(300);
+  EXPECT_EQ(window_->handOver().Pending(), 0);
+  EXPECT_TRUE(fake_.Calls().empty());
+
+  ClickStart();
+  ASSERT_TRUE(WaitForJobs(1, finished));
+  const SynthesisOptions& options = fake_.Calls().at(0).options;
+  EXPECT_FALSE(options.speed || options.pitch || options.volume || options.voice || options.clientIdentifier ||
+               options.audioFormat);
+  EXPECT_EQ(std::filesystem::path(fake_.Calls()[0].path).parent_path(), dir_.path());
+}
+
+TEST_F(MainWindowTest, FailedJobsSayWhy) {
+  const SynthesisOutcome outcomes[] = {
+      Outcome(SynthesisStatus::NoToken),
+      Outcome(SynthesisStatus::ServiceUnreachable),
+      Outcome(SynthesisStatus::ServiceRefused, 1, 1, Gbk("文本过长")),
+      Outcome(SynthesisStatus::FileNotWritable),
+      Outcome(SynthesisStatus::ChunksFailed, 10, 3),
+  };
+  QSignalSpy finished(window_.get(), &MainWindow::jobFinished);
+  fake_.SetAudio("");
+  int jobs = 0;
+  for (const SynthesisOutcome& outcome : outcomes) {
+    SCOPED_TRACE(static_cast<int>(outcome.status));
+    fake_.SetOutcome(outcome);
+    ClickStart();
+    ASSERT_TRUE(WaitForJobs(++jobs, finished));
+    const QString reason = QString::fromUtf8(AnsiToUtf8(DescribeOutcome(outcome)).c_str());
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(Status().startsWith(Q("语音生成失败"))) << Status().toStdString();
+    EXPECT_TRUE(Status().endsWith(reason)) << Status().toStdString();
+    EXPECT_TRUE(StatusBar().isEmpty());
+  }
+}
+
+TEST_F(MainWindowTest, ClosingDuringAJobEndsItAndRemovesItsFile) {
+  fake_.SetAudio("");
+  fake_.Hold();
+  window_->show();
+  ClickStart();
+  ASSERT_TRUE(fake_.WaitForCalls(1, std::chrono::milliseconds(kPatienceMs)));
+  const auto begin = std::chrono::steady_clock::now();
+  window_->close();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
+}  // namespace
+}  // namespace lirato
