@@ -1,0 +1,44 @@
+// The service's two listeners: the HTTPS token endpoint and the plain-HTTP speech
+// endpoint, with the limits of ServiceOptions. Boost.Beast stays inside http_server.cpp.
+//
+//   SpeechServer server(options, tokens, pool);
+//   if (!server.Listen(&error)) fail(error);
+//   server.Run(2);   // until Stop() or SIGINT/SIGTERM
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "service/service_options.h"
+#include "service/synthesis_pool.h"
+#include "service/token_grant.h"
+#include "service/token_store.h"
+
+namespace lirato::service {
+
+class SpeechServer {
+ public:
+  // pool must have been started and outlive the server; the server stops it when it ends.
+  SpeechServer(const ServiceOptions& options, ClientCredentials credentials, TokenStore& tokens,
+               SynthesisPool& pool);
+  ~SpeechServer();
+  SpeechServer(const SpeechServer&) = delete;
+  SpeechServer& operator=(const SpeechServer&) = delete;
+
+  // Loads the certificate and binds both ports; false with *error set on failure.
+  bool Listen(std::string* error);
+  [[nodiscard]] int TokenPort() const;
+  [[nodiscard]] int SpeechPort() const;
+
+  // Serves on `threads` threads until Stop() or SIGINT/SIGTERM.
+  void Run(int threads);
+  // Safe from any thread.
+  void Stop();
+
+  struct Impl;  // defined in http_server.cpp, where the connections use it too
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lirato::service

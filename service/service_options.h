@@ -1,0 +1,46 @@
+// The service's command line: addresses, ports, certificate files and limits.
+//
+//   auto parsed = ParseServiceOptions({"--token-port=0", "--speech-port=0"}, defaults);
+//   if (auto* options = std::get_if<ServiceOptions>(&parsed)) run(*options);
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace lirato::service {
+
+struct ServiceOptions {
+  std::string address = "127.0.0.1";
+  int tokenPort = 18443;   // HTTPS; 0 picks a free port
+  int speechPort = 18080;  // plain HTTP; 0 picks a free port
+  std::string certFile;
+  std::string keyFile;
+  int workers = 2;                       // synthesis worker processes
+  std::size_t maxQueued = 16;            // synthesis jobs waiting for a worker
+  int maxConnections = 256;              // open connections over both ports
+  std::size_t maxHeaderBytes = 8 * 1024;
+  std::size_t maxBodyBytes = 256 * 1024;
+  std::size_t maxTextBytes = 16 * 1024;  // decoded UTF-8 of tex
+  int maxAudioSeconds = 1800;
+  std::chrono::seconds readTimeout{15};  // to receive one whole request (or the TLS handshake)
+  std::chrono::seconds writeTimeout{60}; // to send one whole reply
+  std::chrono::seconds synthesisTimeout{120};
+  std::chrono::seconds tokenLifetime{30 * 24 * 3600};
+  std::size_t maxTokens = 100000;
+  bool quiet = false;                    // no line per request on stderr
+  bool synthesisWorker = false;          // run as a worker process on fd 0
+  bool help = false;
+};
+
+// Text of --help.
+[[nodiscard]] std::string ServiceUsage();
+
+// Options from the arguments after argv[0], starting from defaults. Each option is
+// "--name=value" or "--name value"; the error text names the first bad argument.
+[[nodiscard]] std::variant<ServiceOptions, std::string> ParseServiceOptions(
+    const std::vector<std::string>& arguments, const ServiceOptions& defaults);
+
+}  // namespace lirato::service

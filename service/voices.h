@@ -1,0 +1,34 @@
+// The voices and prosody of the speech endpoint: "per" numbers onto espeak-ng Mandarin
+// voice variants, and the 0..9 scales of spd, pit and vol onto espeak-ng's ranges.
+//
+//   std::optional<Voice> voice = VoiceForPer("111");   // cmn with a female variant
+//   int wpm = EspeakRate(5);                             // 175
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace lirato::service {
+
+enum class Voice {
+  Default,         // per 111, the client's default
+  StandardFemale,  // per 0, 标准女
+  StandardMale,    // per 1, 标准男
+  ExpressiveMale,  // per 3, 情感男
+  ExpressiveFemale // per 4, 情感女
+};
+
+// The voice for a "per" value, or nullopt for anything but "0", "1", "3", "4", "111".
+[[nodiscard]] std::optional<Voice> VoiceForPer(std::string_view per);
+
+// espeak-ng voice name with variant, such as "cmn+f2".
+[[nodiscard]] const char* EspeakVoiceName(Voice voice);
+
+// Speaking rate in words per minute for spd 0..9 (5 gives espeak-ng's default 175).
+[[nodiscard]] int EspeakRate(int speed);
+// Base pitch 0..99 for pit 0..9 (5 gives espeak-ng's default 50).
+[[nodiscard]] int EspeakPitch(int pitch);
+// Amplitude for vol 0..9 (5 gives espeak-ng's default 100).
+[[nodiscard]] int EspeakVolume(int volume);
+
+}  // namespace lirato::service

@@ -1,0 +1,105 @@
+#include "service/worker_protocol.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace lirato::service {
+namespace {
+
+void PutUint32(std::string* out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::uint32_t GetUint32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+}  // namespace
+
+std::string EncodeJobFrame(const SynthesisJob& job) {
+  std::string frame = "LSJ1";
+  frame.push_back(static_cast<char>(job.voice));
+  frame.push_back(static_cast<char>(job.speed));
+  frame.push_back(static_cast<char>(job.pitch));
+  frame.push_back(static_cast<char>(job.volume));
+  frame.push_back(static_cast<char>(job.format));
+  frame.append(3, '\0');
+  PutUint32(&frame, static_cast<std::uint32_t>(job.text.size()));
+  frame += job.text;
+  return frame;
+}
+
+std::optional<std::uint32_t> JobTextLength(std::string_view header) {
+  if (header.size() < kJobHeaderBytes || header.substr(0, 4) != "LSJ1") return std::nullopt;
+  return GetUint32(header, 12);
+}
+
+std::optional<SynthesisJob> DecodeJobFrame(std::string_view frame) {
+  const auto length = JobTextLength(frame);
+  if (!length || frame.size() - kJobHeaderBytes != *length) return std::nullopt;
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(frame[at]); };
+  if (byte(4) > static_cast<int>(Voice::ExpressiveFemale)) return std::nullopt;
+  for (std::size_t at = 5; at <= 7; ++at) {
+    if (byte(at) > 9) return std::nullopt;
+  }
+  if (byte(8) < static_cast<int>(AudioFormat::Mp3) || byte(8) > static_cast<int>(AudioFormat::Wav)) {
+    return std::nullopt;
+  }
+  SynthesisJob job;
+  job.voice = static_cast<Voice>(byte(4));
+  job.speed = byte(5);
+  job.pitch = byte(6);
+  job.volume = byte(7);
+  job.format = static_cast<AudioFormat>(byte(8));
+  job.text = std::string(frame.substr(kJobHeaderBytes));
+  return job;
+}
+
+std::string EncodeResultHeader(SynthesisOutcomeKind outcome, std::size_t audioBytes) {
+  std::string header = "LSA1";
+  PutUint32(&header, static_cast<std::uint32_t>(outcome));
+  PutUint32(&header, static_cast<std::uint32_t>(audioBytes));
+  return header;
+}
+
+std::optional<ResultHeader> DecodeResultHeader(std::string_view header) {
+  if (header.size() != kResultHeaderBytes || header.substr(0, 4) != "LSA1") return std::nullopt;
+  const std::uint32_t outcome = GetUint32(header, 4);
+  if (outcome > static_cast<std::uint32_t>(SynthesisOutcomeKind::Failed)) return std::nullopt;
+  return ResultHeader{static_cast<SynthesisOutcomeKind>(outcome), GetUint32(header, 8)};
+}
+
+bool ReadExactly(int fd, std::size_t count, std::string* out) {
+  out->resize(count);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::read(fd, out->data() + done, count - done);
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+    } else if (got == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    // send() with MSG_NOSIGNAL: a worker that died must not raise SIGPIPE in the service.
+    ssize_t put = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (put < 0 && errno == ENOTSOCK) put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+    } else if (put < 0 && errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace lirato::service
