@@ -1,0 +1,183 @@
+// Shared pieces of the speech tests: a TLS server playing the token endpoint, a plain one
+// playing the speech endpoint, a scratch directory, and the bodies the client must send.
+#pragma once
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include "speech/synthesize_to_file.h"
+#include "tests/support/recording_server.h"
+#include "text/text.h"
+
+namespace lirato::speech_test {
+
+using testing::RecordedRequest;
+using testing::RecordingServer;
+using testing::ScriptedReply;
+
+inline constexpr char kToken[] = "24.tok-en.2592000";
+inline constexpr char kGbkFullStop[] = "\xA1\xA3";
+inline constexpr char kUtf8FullStop[] = "\xE3\x80\x82";
+
+// Every byte as "%XX", upper-case: what the client must make of a text's UTF-8 form.
+inline std::string PercentEncode(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+  }
+  return out;
+}
+
+// The form body for a text given as UTF-8, with every field at its default.
+inline std::string DefaultBody(std::string_view utf8Text, std::string_view token = kToken) {
+  return "tex=" + PercentEncode(utf8Text) + "&lan=zh&cuid=torvy&ctp=1&spd=5&pit=5&vol=5&per=111&aue=3&tok=" +
+         std::string(token);
+}
+
+inline std::string Repeat(std::string_view unit, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+inline ScriptedReply AudioReply(std::string body, std::string type = "audio/mp3") {
+  return {.headers = {{"Content-Type", std::move(type)}}, .body = std::move(body)};
+}
+
+// The local service's error shape; message is UTF-8.
+inline ScriptedReply ErrorReply(std::string status, std::string_view message) {
+  return {.status = std::move(status),
+          .headers = {{"Content-Type", "application/json; charset=utf-8"}},
+          .body = "{\"err_no\":502,\"err_msg\":\"" + std::string(message) + "\"}"};
+}
+
+inline ScriptedReply TokenReply(std::string_view token = kToken) {
+  return {.headers = {{"Content-Type", "application/json"}},
+          .body = "{\"access_token\":\"" + std::string(token) + "\",\"expires_in\":2592000}"};
+}
+
+// host:port where nothing listens: a server's port, taken and let go.
+inline std::string DeadHost() {
+  RecordingServer server;
+  return server.HostPort();
+}
+
+// Files may not grow beyond limit bytes while this lives; a write past it fails with
+// EFBIG, as one on a full disk fails with ENOSPC.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit lowered = previous_;
+    lowered.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+};
+
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lirato-speech-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const std::filesystem::path& path, std::string_view content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+inline std::vector<std::string> Bodies(const std::vector<RecordedRequest>& requests) {
+  std::vector<std::string> bodies;
+  for (const auto& request : requests) bodies.push_back(request.body);
+  return bodies;
+}
+
+// Token endpoint (TLS) answering with a token, speech endpoint answering "MP3" audio.
+// Members are public so that table rows can rearrange them.
+class SpeechServiceTest : public ::testing::Test {
+ public:
+  SpeechServiceTest() : token_(RecordingServer::Options{.tls = true}) { Reset(); }
+
+  // Back to a fresh service and a fresh output path; a table row starts here.
+  void Reset() {
+    token_.SetResponder([](const RecordedRequest&) { return TokenReply(); });
+    speech_.SetResponder([](const RecordedRequest&) { return AudioReply("MP3"); });
+    token_.ClearRequests();
+    speech_.ClearRequests();
+    tokenHost_ = Text(token_.HostPort());
+    speechHost_ = Text(speech_.HostPort());
+    outputPath_ = scratch_.path() / "out.mp3";
+    std::filesystem::remove(outputPath_);
+    progress_ = {};
+    cancelled_ = {};
+  }
+
+  [[nodiscard]] SynthesisOptions Options() const {
+    SynthesisOptions options;
+    options.tokenHost = tokenHost_;
+    options.speechHost = speechHost_;
+    options.progress = progress_;
+    options.cancelled = cancelled_;
+    return options;
+  }
+
+  [[nodiscard]] const std::filesystem::path& OutputPath() const { return outputPath_; }
+  [[nodiscard]] Text OutputText() const { return Text(outputPath_.string()); }
+
+  SynthesisOutcome Run(const Text& text) { return SynthesizeToFile(OutputText(), text, Options()); }
+
+  RecordingServer token_;
+  RecordingServer speech_;
+  ScratchDirectory scratch_;
+  Text tokenHost_;
+  Text speechHost_;
+  std::filesystem::path outputPath_;
+  std::function<void(int32_t, int32_t)> progress_;
+  std::function<bool()> cancelled_;
+};
+
+}  // namespace lirato::speech_test
