@@ -133,9 +133,10 @@ TransferOutcome OutcomeOf(CURLcode code, const Exchange& exchange) {
     case CURLE_URL_MALFORMAT:
       return TransferOutcome::kUnusableUrl;
     case CURLE_UNSUPPORTED_PROTOCOL:
-      // After a redirect response this is the redirect protocol filter at work.
+      // After a redirect response this is the redirect protocol filter at work; after a
+      // request went out, a reply that is no HTTP/1.x at all.
       if (pendingRedirect && exchange.finalHeaders) return TransferOutcome::kRedirectRefused;
-      return exchange.anyResponse ? TransferOutcome::kNoResponse : TransferOutcome::kUnusableUrl;
+      return sent ? TransferOutcome::kNoResponse : TransferOutcome::kUnusableUrl;
     case CURLE_TOO_MANY_REDIRECTS:
       return TransferOutcome::kNoResponse;
     case CURLE_COULDNT_RESOLVE_HOST:
