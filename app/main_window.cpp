@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -57,6 +58,25 @@ class TabPage : public QWidget {
 
   QWidget* tabControl_;
   std::vector<std::pair<QWidget*, QRect>> placed_;
+};
+
+// A label whose lines stand 12 pixels apart, the line height its form's line breaks were
+// counted in, so that each word stays beside its slider whatever the font's own spacing.
+class LinePitchLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    constexpr int kLinePitch = 12;
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const QStringList lines = text().split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+      const int middle = i * kLinePitch + kLinePitch / 2;
+      painter.drawText(0, middle + (metrics.ascent() - metrics.descent()) / 2, lines[i]);
+    }
+  }
 };
 
 template <typename Widget, typename... Args>
@@ -150,8 +170,7 @@ void MainWindow::BuildControls() {
   page->Place(group2, QRect(367, 39, 344, 400));
 
   // Shown for the look of the form; jobs never read them.
-  Make<QLabel>(group2, u"标签1", QRect(8, 32, 32, 120), QStringLiteral("语速\n\n\n\n音调\n\n\n\n音量\n\n"))
-      ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Make<LinePitchLabel>(group2, u"标签1", QRect(8, 32, 32, 120), QStringLiteral("语速\n\n\n\n音调\n\n\n\n音量\n\n"));
   MakeSlider(group2, u"滑块条1", QRect(48, 24, 192, 40));
   Make<QLabel>(group2, u"标签_语速", QRect(248, 24, 72, 32), QStringLiteral("0-9默认5"));
   MakeSlider(group2, u"滑块条2", QRect(48, 72, 192, 40));
