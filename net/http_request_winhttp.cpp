@@ -215,8 +215,7 @@ Text HttpRequestWinHttp(const Text& url, WinHttpCall& call) {
       return fail(Failure::kSend);
     case TransferOutcome::kNoResponse:
       return fail(Failure::kNoResponse);
-    case TransferOutcome::kBodyBroken:
-      // What was read is kept and handled; the status line then replaces this text.
+    case TransferOutcome::kBodyBroken:  // what was read is still handled below
       call.statusText = FailureText(Failure::kRead);
       break;
     case TransferOutcome::kComplete:
@@ -225,7 +224,10 @@ Text HttpRequestWinHttp(const Text& url, WinHttpCall& call) {
   }
   ProcessPendingEvents();
   if (result.headerBlock.empty()) return {};
-  return HandleResponse(result, call, regex);
+  Text page = HandleResponse(result, call, regex);
+  // The status line must not hide that the body was cut short.
+  if (result.outcome == TransferOutcome::kBodyBroken) call.statusText = FailureText(Failure::kRead);
+  return page;
 }
 
 Text HttpRequestWinHttp(const Text& url, int32_t method) {
