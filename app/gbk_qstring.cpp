@@ -1,5 +1,6 @@
 #include "app/gbk_qstring.h"
 
+#include "app/body_text_gbk.h"
 #include "text/code_page.h"
 
 namespace lirato {
@@ -15,9 +16,8 @@ QString GbkToQString(std::string_view gbk) {
 }
 
 Text BodyTextToGbk(const QString& text) {
-  QString crlf = text;
-  crlf.replace(QChar(u'\n'), QStringLiteral("\r\n"));
-  return QStringToGbk(crlf);
+  return BodyTextToGbk(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                           static_cast<std::size_t>(text.size())));
 }
 
 QString GbkToBodyText(std::string_view gbk) {
