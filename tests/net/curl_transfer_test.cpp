@@ -1,0 +1,168 @@
+// The libcurl transfer: the pure helpers on tables, and the outcomes and wire details
+// that both request routines rely on.
+#include "net/curl_transfer.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/net/transport_test_setup.h"
+#include "tests/support/recording_server.h"
+
+namespace lirato {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RecordedRequest;
+using testing::RecordingServer;
+using testing::ScriptedReply;
+
+TEST(RequestHeaderLinesTest, SplitsAtCrLfAndRefusesNonHeaderLines) {
+  using Lines = std::vector<std::string>;
+  const std::pair<std::string, std::optional<Lines>> rows[] = {
+      {"", Lines{}},
+      {"A: 1\r\nB: 2\r\n", Lines{"A: 1", "B: 2"}},
+      {"\r\nA: 1\r\n\r\nB:\r\n", Lines{"A: 1", "B:"}},
+      {"A: 1\r\nno colon", std::nullopt},
+      {": value", std::nullopt},
+      {"A: 1\nB: 2", std::nullopt},  // a lone line feed would start a line of its own on the wire
+      {"A: 1\rB: 2", std::nullopt},
+  };
+  for (const auto& [block, expected] : rows) {
+    SCOPED_TRACE(block);
+    EXPECT_EQ(RequestHeaderLines(block), expected);
+  }
+}
+
+TEST(EscapeUrlBytesTest, EncodesOnlyBytesThatCannotStandInARequestLine) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"http://h/a b", "http://h/a%20b"},
+      {"http://h/\xC4\xE3?x=\x7F", "http://h/%C4%E3?x=%7F"},
+      {"http://h/a%20b?c=d&e=f#g", "http://h/a%20b?c=d&e=f#g"},
+      {"http://h/\t", "http://h/%09"},
+  };
+  for (const auto& [url, expected] : rows) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(EscapeUrlBytes(url), expected);
+  }
+}
+
+TEST(UrlUsableTest, AcceptsHttpAndHttpsWithAHost) {
+  testing::UseTestTransport();
+  const std::pair<const char*, bool> rows[] = {
+      {"http://127.0.0.1:80/", true}, {"https://h:443/a?b", true}, {"ftp://h/", false},
+      {"http://:80/", false},         {"http://h/a b", false},     {"", false},
+  };
+  for (const auto& [url, usable] : rows) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(UrlUsable(url), usable);
+  }
+}
+
+class CurlTransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::UseTestTransport(); }
+
+  static TransferResult Run(const std::string& url, std::string_view method = "GET",
+                            std::optional<std::string_view> body = std::nullopt,
+                            const std::vector<std::string>& lines = {}, bool follow = true) {
+    CurlTransfer transfer;
+    EXPECT_TRUE(transfer.Open());
+    EXPECT_TRUE(transfer.SetTimeouts(5000, 1000));
+    EXPECT_TRUE(transfer.SetTarget(url, method, body));
+    EXPECT_TRUE(transfer.SetRedirects(follow));
+    EXPECT_TRUE(transfer.SetHeaderLines(lines));
+    return transfer.Perform();
+  }
+};
+
+TEST_F(CurlTransferTest, HeaderLinesGoOutAsGivenWithNothingAdded) {
+  RecordingServer server;
+  Run(server.Url("/"), "POST", "x", {"X-Empty:", "X-Blank:   ", "X-A: 1"});
+  ASSERT_TRUE(server.WaitForRequests(1, 5s));
+  const RecordedRequest request = server.Requests()[0];
+  // No Accept, Expect or Content-Type of the library's own; empty values are still sent.
+  EXPECT_EQ(request.headerBlock, "Host: " + server.HostPort() + "\r\nX-Empty:\r\nX-Blank:\r\nX-A: 1\r\nContent-Length: 1");
+}
+
+TEST_F(CurlTransferTest, LargeUploadWaitsForNoContinue) {
+  RecordingServer server;
+  const std::string body(2 << 20, 'u');
+  const auto start = std::chrono::steady_clock::now();
+  const TransferResult result = Run(server.Url("/"), "POST", body);
+  EXPECT_EQ(result.outcome, TransferOutcome::kComplete);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);  // no one-second Expect pause
+  ASSERT_TRUE(server.WaitForRequests(1, 5s));
+  EXPECT_FALSE(server.Requests()[0].Header("Expect").has_value());
+  EXPECT_TRUE(server.Requests()[0].body == body);
+}
+
+TEST_F(CurlTransferTest, HeadReadsNoBody) {
+  RecordingServer server;
+  server.SetResponder([](const RecordedRequest&) { return ScriptedReply{.body = "ignored"}; });
+  const TransferResult result = Run(server.Url("/"), "HEAD", "body");
+  EXPECT_EQ(result.outcome, TransferOutcome::kComplete);
+  EXPECT_EQ(result.body, "");
+  EXPECT_EQ(result.headerBlock, "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n");
+  EXPECT_EQ(server.Requests().at(0).body, "");
+}
+
+TEST_F(CurlTransferTest, OutcomesByStageReached) {
+  uint16_t closedPort;
+  {
+    RecordingServer gone;
+    closedPort = gone.Port();
+  }
+  const std::string closedUrl = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+  RecordingServer server;
+  server.SetResponder([&](const RecordedRequest& request) {
+    if (request.target == "/dead-end") return ScriptedReply{.status = "302 Found", .headers = {{"Location", closedUrl}}};
+    if (request.target == "/loop") return ScriptedReply{.status = "302 Found", .headers = {{"Location", "/loop"}}};
+    if (request.target == "/cut") return ScriptedReply{.body = std::string(100, 'c'), .closeAfterBodyBytes = 10};
+    if (request.target == "/interim") {
+      return ScriptedReply{.raw = std::string("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")};
+    }
+    return ScriptedReply{.neverReply = true};
+  });
+  struct Row {
+    std::string url;
+    TransferOutcome outcome;
+    std::string headerBlock;
+    std::string body;
+  };
+  const Row rows[] = {
+      {closedUrl, TransferOutcome::kNotSent, "", ""},
+      {server.Url("/silent"), TransferOutcome::kNoResponse, "", ""},
+      {server.Url("/dead-end"), TransferOutcome::kNoResponse, "HTTP/1.1 302 Found\r\nLocation: " + closedUrl + "\r\nContent-Length: 0\r\n\r\n", ""},
+      {server.Url("/loop"), TransferOutcome::kNoResponse, "HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n", ""},
+      {server.Url("/cut"), TransferOutcome::kBodyBroken, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", std::string(10, 'c')},
+      {server.Url("/interim"), TransferOutcome::kComplete, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ok"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.url);
+    const TransferResult result = Run(row.url);
+    EXPECT_EQ(result.outcome, row.outcome);
+    EXPECT_EQ(result.headerBlock, row.headerBlock);
+    EXPECT_EQ(result.body, row.body);
+  }
+}
+
+TEST_F(CurlTransferTest, CookieEngineStartsWithTheGivenJarAndHandsItBack) {
+  RecordingServer server;
+  server.SetResponder([](const RecordedRequest&) { return ScriptedReply{.headers = {{"Set-Cookie", "new=2; Path=/"}}}; });
+  CurlTransfer transfer;
+  ASSERT_TRUE(transfer.Open());
+  ASSERT_TRUE(transfer.SetTarget(server.Url("/"), "GET", std::nullopt));
+  ASSERT_TRUE(transfer.SetCookieEngine(std::vector<std::string>{"127.0.0.1\tFALSE\t/\tFALSE\t0\told\t1"}));
+  const TransferResult result = transfer.Perform();
+  EXPECT_EQ(server.Requests().at(0).Header("Cookie"), "old=1");
+  ASSERT_EQ(result.cookieJar.size(), 2u);
+  EXPECT_EQ(result.cookieJar[0].substr(result.cookieJar[0].size() - 6), "\told\t1");
+  EXPECT_EQ(result.cookieJar[1].substr(result.cookieJar[1].size() - 6), "\tnew\t2");
+}
+
+}  // namespace
+}  // namespace lirato
