@@ -23,7 +23,9 @@ TEST(ProxyForUrlTest, PicksTheEntryForTheScheme) {
       {"http=a:1;https=b:2", false, "a:1"},
       {"c:3 https=b:2", true, "b:2"},  // a named entry beats a general one
       {"c:3 https=b:2", false, "c:3"},
-      {"http=http=a:1", false, ""},  // what "http=" before a list of its own makes
+      // "http=" before a list of the caller's own: passed on as it is, so the request fails
+      // at the proxy rather than going out direct.
+      {"http=http=a:1", false, "http=a:1"},
       {"socks=s:1080", false, ""},
       {"proxyhost", false, "proxyhost"},
   };

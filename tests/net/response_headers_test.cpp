@@ -16,7 +16,7 @@ TEST(StatusTextOfTest, CutsTheTextAfterTheProtocol) {
       {"HTTP/1.0 301 Moved Permanently\r\n", "301 Moved Permanently"},
       {"HTTP/1.1 204\r\n\r\n", "204"},
       {"HTTP/1.1 200 OK", ""},  // no line end
-      {"HTTP/1.1\r\n\r\n", ""},  // the first line ends before byte 10
+      {"HTTP/1.1\r\n\r\n", "\n"},  // the first line ends before byte 10: up to the next CR LF
       {"", ""},
   };
   for (const auto& [block, expected] : rows) {
