@@ -74,7 +74,15 @@ void ForEachCharacter(std::string_view text, std::size_t start, Visit&& visit) {
 [[nodiscard]] inline bool MatchesAt(std::string_view text, std::size_t offset, std::string_view sought,
                                     bool ignoreCase) {
   assert(offset + sought.size() <= text.size());
-  if (std::memcmp(text.data() + offset, sought.data(), sought.size()) == 0) return true;
+  const char* candidate = text.data() + offset;
+  // Separators and markers are short; a call to memcmp would cost more than the compare.
+  if (sought.size() <= 8) {
+    std::size_t same = 0;
+    while (same < sought.size() && candidate[same] == sought[same]) ++same;
+    if (same == sought.size()) return true;
+  } else if (std::memcmp(candidate, sought.data(), sought.size()) == 0) {
+    return true;
+  }
   if (!ignoreCase) return false;
   for (std::size_t i = 0; i < sought.size(); ++i) {
     if (ToAsciiLower(ByteAt(text, offset + i)) != ToAsciiLower(ByteAt(sought, i))) return false;
