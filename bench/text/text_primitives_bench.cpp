@@ -54,11 +54,16 @@ std::string MixedText(std::size_t size) {
 }
 
 const std::string& Sample(int64_t size) {
-  static const std::string small = MixedText(1 << 20);
+  if (std::getenv("LIRATO_BENCH_TINY")) {
+    static const std::string tiny = MixedText(256);
+    return tiny;
+  }
+  if (size == (1 << 20)) {
+    static const std::string small = MixedText(1 << 20);
+    return small;
+  }
   static const std::string large = MixedText(8 << 20);
-  static const std::string tiny = MixedText(256);
-  if (std::getenv("LIRATO_BENCH_TINY")) return tiny;
-  return size == (1 << 20) ? small : large;
+  return large;
 }
 
 template <typename Run>
