@@ -17,6 +17,7 @@
 #include "speech/synthesize_to_file.h"
 #include "tests/support/recording_server.h"
 #include "text/code_page.h"
+#include "text/pacing_delay.h"
 
 namespace {
 
@@ -70,6 +71,9 @@ void RunJob(benchmark::State& state, const JobText& text) {
   lirato::SynthesisOptions options;
   options.tokenHost = lirato::Text(token.HostPort());
   options.speechHost = lirato::Text(speech.HostPort());
+  // As the program's jobs run: cancellable, so every pause also watches the cancel flag.
+  options.cancelled = [] { return false; };
+  options.progress = [](int32_t, int32_t) {};
   const lirato::Text input(text.gbk);
 
   double wallMs = 0;
@@ -100,6 +104,8 @@ void RunJob(benchmark::State& state, const JobText& text) {
   state.counters["overhead_ms"] = wallMs - mandatedMs;
   state.counters["overhead_pct"] = (wallMs - mandatedMs) / mandatedMs * 100.0;
   state.counters["target_ms"] = mandatedMs * 1.02 + 50.0;
+  // Each pause can end late by the machine's wake-up latency; BM_PauseOvershoot measures it.
+  state.counters["pauses"] = text.pieces + 3 * chunks;
   state.counters["client_cpu_ms"] = threadCpuMs;    // the calling thread: the client itself
   state.counters["process_cpu_ms"] = processCpuMs;  // with the in-process servers
 }
@@ -116,6 +122,23 @@ void BM_LongTextClientOverhead(benchmark::State& state) {
   RunJob(state, Sentences(sentence, bytes / static_cast<int>(sentence.size() + 2)));
 }
 
+// How late a 20 ms pause ends on this machine, on average: the part of a job's overhead
+// that comes from the scheduler rather than from the client.
+void BM_PauseOvershoot(benchmark::State& state) {
+  const int pauses = Tiny() ? 5 : 200;
+  double overshootMs = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < pauses; ++i) lirato::DelayWithMessagePump(20);
+    const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(wallMs / 1e3);
+    overshootMs = (wallMs - pauses * 20.0) / pauses;
+  }
+  state.counters["pauses"] = pauses;
+  state.counters["overshoot_ms_per_pause"] = overshootMs;
+}
+
+BENCHMARK(BM_PauseOvershoot)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwentyChunkPacing)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongTextClientOverhead)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
