@@ -343,7 +343,7 @@ TEST_F(MainWindowTest, SettingsControlsChangeNothingAboutTheNextJob) {
 
   ClickStart();
   ASSERT_TRUE(WaitForJobs(1, finished));
-  const SynthesisOptions& options = fake_.Calls().at(0).options;
+  const SynthesisOptions options = fake_.Calls().at(0).options;
   EXPECT_FALSE(options.speed || options.pitch || options.volume || options.voice || options.clientIdentifier ||
                options.audioFormat);
   EXPECT_EQ(std::filesystem::path(fake_.Calls()[0].path).parent_path(), dir_.path());

@@ -56,7 +56,7 @@ TEST_F(SynthesisJobTest, SendsTheSnapshotIntoATimeStampedFileBesideTheProgram) {
 TEST_F(SynthesisJobTest, LeavesEveryOptionalFieldToTheSpeechClient) {
   const JobReport report = Run();
   ASSERT_EQ(fake_.Calls().size(), 1u);
-  const SynthesisOptions& options = fake_.Calls()[0].options;
+  const SynthesisOptions options = fake_.Calls()[0].options;
   EXPECT_FALSE(options.speed || options.pitch || options.volume || options.voice || options.clientIdentifier ||
                options.audioFormat);
   EXPECT_FALSE(options.tokenHost || options.speechHost);
