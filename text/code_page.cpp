@@ -223,15 +223,14 @@ Bytes UnitsToBytes(std::u16string_view units, bool terminate) {
 // The UTF-16LE units of bytes before the first zero unit; an odd last byte is ignored.
 std::u16string BytesToUnits(const Bytes& utf16) {
   const std::size_t count = utf16.size() / 2;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(utf16.data());
   std::u16string units(count, u'\0');
-  std::size_t i = 0;
-  for (; i < count; ++i) {
-    const auto unit = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    if (unit == 0) break;
-    units[i] = unit;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(units.data(), utf16.data(), count * 2);
+  } else {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf16.data());
+    for (std::size_t i = 0; i < count; ++i) units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   }
-  units.resize(i);
+  units.resize(std::min(count, units.find(u'\0')));
   return units;
 }
 
