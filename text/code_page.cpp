@@ -151,7 +151,7 @@ std::string Encode(UConverter* converter, std::u16string_view units) {
 
 namespace {
 
-// ICU's name for a Windows code page number, or nullptr when the number names none.
+// ICU's name for a Windows code page number; empty when the number names none.
 std::string IcuNameForCodePage(int32_t codePage) {
   switch (codePage) {
     case kCodePageAnsi:
@@ -391,6 +391,8 @@ std::optional<Text> CharsetToAnsi(const Bytes& bytes, std::string_view charsetNa
   if (!converter) return std::nullopt;
   std::u16string units = icu::Decode(converter, bytes.view());
   units.resize(std::min(units.size(), units.find(u'\0')));
+  // A byte-order mark says how the page was stored; it is not part of the text.
+  if (!units.empty() && units.front() == u'\uFEFF') units.erase(0, 1);
   return UnitsToGbk(std::move(units));
 }
 

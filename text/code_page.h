@@ -35,7 +35,8 @@ inline constexpr int32_t kCodePageUtf8 = 65001;
 // Shorthand for writing GBK literals in UTF-8 source: Gbk("语音合成").
 [[nodiscard]] inline Text Gbk(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 // The bytes decoded in the named charset (any name ICU knows, such as "utf-8" or
-// "Big5") and written as GBK text, up to the first zero byte; nullopt when the name is unknown.
+// "Big5") and written as GBK text, up to the first zero byte, less a leading byte-order
+// mark; nullopt when the name is unknown.
 [[nodiscard]] std::optional<Text> CharsetToAnsi(const Bytes& bytes, std::string_view charsetName);
 
 }  // namespace lirato

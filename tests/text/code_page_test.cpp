@@ -179,6 +179,7 @@ TEST(CharsetToAnsi, DecodesNamedCharsetsIntoGbk) {
       {"utf-16le", std::string("A\0B\0", 4), "AB"},
       {"utf-8", std::string("ab\0cd", 5), "ab"},
       {"utf-8", "\xED\x95\x9C", "?"},  // 한: not in GBK
+      {"utf-8", "\xEF\xBB\xBF<p>", "<p>"},  // byte-order mark
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.charset);
