@@ -47,7 +47,7 @@ class Bytes {
 [[nodiscard]] Text BytesToText(const Bytes& bytes);
 // n <= 0: empty; otherwise n zero bytes.
 [[nodiscard]] Bytes BlankBytes(int32_t n);
-// A copy of the n bytes at address; n <= 0 gives empty.
+// A copy of the n bytes at address; n <= 0 or a null address gives empty.
 [[nodiscard]] Bytes BytesFromMemory(const void* address, int32_t n);
 // The text's bytes, without a terminator.
 [[nodiscard]] Bytes TextToBytes(std::string_view text);

@@ -19,7 +19,8 @@ namespace lirato {
 // text gives 1 when the searched range is non-empty, else -1.
 [[nodiscard]] int32_t TextFind(std::string_view text, std::string_view sought, int32_t start = 1,
                                bool ignoreCase = false);
-// Last occurrence that ends at or before start - 1 (omitted start: the whole text), or -1.
+// Last occurrence that ends at or before start - 1 (omitted start: the whole text; start <= 1:
+// none), or -1. Calling again with the position found gives the occurrence before it.
 [[nodiscard]] int32_t TextFindLast(std::string_view text, std::string_view sought,
                                    std::optional<int32_t> start = std::nullopt, bool ignoreCase = false);
 // Every occurrence replaced, left to right, never overlapping; inserted text is not searched again.
