@@ -1,5 +1,6 @@
 #include "net/curl_transfer.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <utility>
@@ -239,7 +240,8 @@ bool CurlTransfer::SetTimeouts(long connectMs, long stallMs) {
   CURL* easy = state_->easy.get();
   if (easy == nullptr) return false;
   state_->exchange.stallMs = stallMs;
-  return curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs) == CURLE_OK;
+  // 0 leaves libcurl's own limit for reaching the server.
+  return curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(connectMs, 0L)) == CURLE_OK;
 }
 
 bool CurlTransfer::SetTarget(const std::string& url, std::string_view method,
@@ -270,6 +272,8 @@ bool CurlTransfer::SetProxy(std::string_view hostPort) {
   const std::string proxy = "http://" + std::string(hostPort);
   return curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP)) == CURLE_OK &&
+         // Every host goes through it: no exceptions from a no_proxy variable.
+         curl_easy_setopt(easy, CURLOPT_NOPROXY, "") == CURLE_OK &&
          // A proxy named without a port is taken at 80, not at libcurl's 1080.
          curl_easy_setopt(easy, CURLOPT_PROXYPORT, 80L) == CURLE_OK;
 }

@@ -50,8 +50,9 @@ class CurlTransfer {
   // Creates the handle with the fixed choices (HTTP/1.1, no signals, TLS verification, no
   // decompression, no proxy from the environment); false when the library is unusable.
   bool Open();
-  // connectMs bounds name resolution, connection, proxy tunnel and TLS handshake; once the
-  // request goes out, stallMs without a byte moving in either direction ends the exchange.
+  // connectMs bounds name resolution, connection, proxy tunnel and TLS handshake (0 or less:
+  // libcurl's own limit); once the request goes out, stallMs without a byte moving in either
+  // direction ends the exchange (0 or less: never).
   bool SetTimeouts(long connectMs, long stallMs);
   // url must be absolute http or https. body nullopt: none and no Content-Length; otherwise
   // sent with Content-Length (even when empty). HEAD never sends a body.

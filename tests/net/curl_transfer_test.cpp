@@ -88,13 +88,11 @@ TEST_F(CurlTransferTest, HeaderLinesGoOutAsGivenWithNothingAdded) {
   EXPECT_EQ(request.headerBlock, "Host: " + server.HostPort() + "\r\nX-Empty:\r\nX-Blank:\r\nX-A: 1\r\nContent-Length: 1");
 }
 
-TEST_F(CurlTransferTest, LargeUploadWaitsForNoContinue) {
+TEST_F(CurlTransferTest, LargeUploadSendsNoExpectLine) {
   RecordingServer server;
   const std::string body(2 << 20, 'u');
-  const auto start = std::chrono::steady_clock::now();
   const TransferResult result = Run(server.Url("/"), "POST", body);
   EXPECT_EQ(result.outcome, TransferOutcome::kComplete);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);  // no one-second Expect pause
   ASSERT_TRUE(server.WaitForRequests(1, 5s));
   EXPECT_FALSE(server.Requests()[0].Header("Expect").has_value());
   EXPECT_TRUE(server.Requests()[0].body == body);

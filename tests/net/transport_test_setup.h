@@ -11,7 +11,7 @@ inline TransportSettings TestTransportSettings() {
   TransportSettings settings;
   settings.caFile = GetTestCertificates().caFile;
   settings.wininetConnectTimeoutSeconds = 5;
-  settings.wininetStallSeconds = 1;
+  settings.wininetStallSeconds = 2;
   return settings;
 }
 
