@@ -5,6 +5,8 @@
 //   threads.Start([fd = std::move(fd)]() mutable { Serve(std::move(fd)); });
 #pragma once
 
+#include <signal.h>
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -26,6 +28,11 @@ class ConnectionThreads {
     Reap();
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread thread([done, work = std::move(work)]() mutable {
+      // TLS writes go through write(2): a peer that hung up must give EPIPE, not end the test.
+      sigset_t blocked;
+      sigemptyset(&blocked);
+      sigaddset(&blocked, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
       work();
       done->store(true);
     });

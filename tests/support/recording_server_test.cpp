@@ -264,6 +264,26 @@ TEST(RecordingServerTest, TlsPeerIsRefusedByTheOtherCaAndForOtherNames) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
+TEST(RecordingServerTest, SurvivesATlsClientThatHangsUpMidReply) {
+  const auto& certificates = GetTestCertificates();
+  RecordingServer server({.tls = true});
+  // The reply starts after the client has gone, so the writes meet a closed peer.
+  server.QueueReply({.body = std::string(8 << 20, 'x'), .delay = 100ms});
+  {
+    RawClient raw(server.Port());
+    TlsClient tls(raw.fd(), certificates.caFile, "127.0.0.1");
+    ASSERT_TRUE(tls.Handshake());
+    const std::string_view request = "GET /big HTTP/1.1\r\n\r\n";
+    SSL_write(tls.ssl, request.data(), static_cast<int>(request.size()));
+    ASSERT_TRUE(server.WaitForRequests(1, 5s));
+  }
+  RawClient raw(server.Port());
+  TlsClient tls(raw.fd(), certificates.caFile, "127.0.0.1");
+  ASSERT_TRUE(tls.Handshake());
+  EXPECT_EQ(tls.Exchange("GET /after HTTP/1.1\r\nConnection: close\r\n\r\n"),
+            "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+}
+
 TEST(ForwardProxyTest, ForwardsAbsoluteFormRequestsToTheOrigin) {
   RecordingServer origin;
   origin.QueueReply({.headers = {{"X-Origin", "yes"}}, .body = "from origin"});
