@@ -355,9 +355,8 @@ TransferResult CurlTransfer::Perform() {
   Exchange& exchange = state_->exchange;
   const CURLcode code = curl_easy_perform(easy);
   result.outcome = OutcomeOf(code, exchange);
-  if (exchange.anyResponse || exchange.blockComplete || !exchange.headerBlock.empty()) {
-    result.headerBlock = std::move(exchange.headerBlock);
-  }
+  // A block cut off before its empty line is no response header block.
+  if (exchange.blockComplete) result.headerBlock = std::move(exchange.headerBlock);
   result.body = std::move(exchange.body);
   if (state_->cookieEngine) result.cookieJar = ReadCookieJar(easy);
   return result;

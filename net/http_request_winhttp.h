@@ -16,21 +16,26 @@
 namespace lirato {
 
 struct WinHttpCall {
-  int32_t method = 0;
+  int32_t method = 0;                 // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE,
+                                      // 6 TRACE, 7 CONNECT; any other number GET
   Text bodyText;
-  Text sendCookies;                   // in/out: a cookie merge removes its spaces
-  Text returnedCookies;               // in/out: appended to
-  Text extraHeaders;
-  Text returnedHeaders;               // out
-  bool noRedirect = false;
-  Text serverUser;
+  // in/out. Given: sent as a Cookie line, and cookies set along a redirect chain travel on
+  // in it. Empty: no cookie is sent or kept by the transport. A cookie merge removes its spaces.
+  Text sendCookies;
+  Text returnedCookies;               // in/out: the response's cookies are added as further items
+  Text extraHeaders;                  // lines separated by CR LF
+  Text returnedHeaders;               // out: the final response's raw block, status line first
+  bool noRedirect = false;            // an https request never follows a redirect to http
+  Text serverUser;                    // Basic credentials, used only when both halves are given
   Text serverPassword;
-  Text proxy;
-  Text proxyUser;
+  Text proxy;                         // host:port; empty: no proxy, not even the environment's
+  Text proxyUser;                     // as serverUser, for the proxy
   Text proxyPassword;
   int32_t timeoutSeconds = 0;         // below 1: 30 seconds
-  Text redirectTarget;                // out
-  Text statusText;                    // out: "200 OK", or an error text
+  Text redirectTarget;                // out: the last "Location: " value, when there is one
+  // out: "200 OK", or an error text. "713 ..." stays when the body broke off after the
+  // headers, although the headers and the bytes that did arrive are handed back.
+  Text statusText;
   Bytes responseBytes;                // out
   bool autoMergeCookies = true;
   bool addDefaultHeaders = true;
