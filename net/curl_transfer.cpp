@@ -255,9 +255,11 @@ bool CurlTransfer::SetTarget(const std::string& url, std::string_view method,
   if (!ok) return false;
   if (methodText == "HEAD") return curl_easy_setopt(easy, CURLOPT_NOBODY, 1L) == CURLE_OK;
   if (body) {
-    // The size first: COPYPOSTFIELDS copies that many bytes, zero bytes included.
+    // The size first: COPYPOSTFIELDS copies that many bytes, zero bytes included. Never a
+    // null pointer: libcurl would then read the body from its read callback (stdin).
+    const char* bytes = body->empty() ? "" : body->data();
     ok = curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size())) == CURLE_OK &&
-         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body->data()) == CURLE_OK;
+         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, bytes) == CURLE_OK;
     if (ok && methodText != "POST") ok = curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.c_str()) == CURLE_OK;
     return ok;
   }

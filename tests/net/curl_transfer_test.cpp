@@ -98,6 +98,15 @@ TEST_F(CurlTransferTest, LargeUploadSendsNoExpectLine) {
   EXPECT_TRUE(server.Requests()[0].body == body);
 }
 
+TEST_F(CurlTransferTest, EmptyBodyIsSentAsLengthZero) {
+  RecordingServer server;
+  const TransferResult result = Run(server.Url("/"), "POST", std::string_view{});
+  EXPECT_EQ(result.outcome, TransferOutcome::kComplete);
+  ASSERT_TRUE(server.WaitForRequests(1, 5s));
+  EXPECT_EQ(server.Requests()[0].Header("Content-Length"), "0");
+  EXPECT_EQ(server.Requests()[0].body, "");
+}
+
 TEST_F(CurlTransferTest, HeadReadsNoBody) {
   RecordingServer server;
   server.SetResponder([](const RecordedRequest&) { return ScriptedReply{.body = "ignored"}; });
