@@ -146,7 +146,7 @@ bool SynthesisPool::Start() {
 bool SynthesisPool::Submit(SynthesisJob job, Completion done) {
   {
     const std::lock_guard lock(mutex_);
-    if (!started_ || stopping_ || queue_.size() >= options_.maxQueued) return false;
+    if (!started_ || stopping_ || queue_.size() + running_ >= workers_.size() + options_.maxQueued) return false;
     queue_.push_back({std::move(job), std::move(done)});
   }
   wake_.notify_one();
@@ -156,6 +156,11 @@ bool SynthesisPool::Submit(SynthesisJob job, Completion done) {
 std::size_t SynthesisPool::Outstanding() const {
   const std::lock_guard lock(mutex_);
   return queue_.size() + running_;
+}
+
+std::size_t SynthesisPool::Queued() const {
+  const std::lock_guard lock(mutex_);
+  return queue_.size();
 }
 
 void SynthesisPool::Drive(Worker& worker) {

@@ -23,10 +23,10 @@
 namespace lirato::service {
 
 struct SynthesisPoolOptions {
-  std::string program;                 // executable of the workers
-  std::vector<std::string> arguments;  // after argv[0]; the worker talks on its fd 0
+  std::string program = {};                 // executable of the workers
+  std::vector<std::string> arguments = {};  // after argv[0]; the worker talks on its fd 0
   int workers = 2;
-  std::size_t maxQueued = 16;          // jobs waiting for a free worker
+  std::size_t maxQueued = 16;          // jobs waiting while every worker is busy
   std::chrono::milliseconds jobTimeout{std::chrono::seconds(60)};
   std::chrono::milliseconds startTimeout{std::chrono::seconds(15)};
   std::size_t maxAudioBytes = 256u * 1024 * 1024;  // a larger result counts as a failure
@@ -50,8 +50,9 @@ class SynthesisPool {
   // full or the pool is not running.
   bool Submit(SynthesisJob job, Completion done);
 
-  // Jobs queued or running.
+  // Jobs queued or running, and those queued only.
   [[nodiscard]] std::size_t Outstanding() const;
+  [[nodiscard]] std::size_t Queued() const;
 
   // Fails the queued jobs, ends the workers and joins the threads. Idempotent.
   void Stop();

@@ -20,10 +20,10 @@ struct ClientCredentials {
 };
 
 struct TokenRequest {
-  std::string_view method;       // "GET" or "POST"
-  std::string_view target;       // path and query
-  std::string_view contentType;  // of a POST body
-  std::string_view body;
+  std::string_view method = {};       // "GET" or "POST"
+  std::string_view target = {};       // path and query
+  std::string_view contentType = {};  // of a POST body
+  std::string_view body = {};
 };
 
 struct TokenReply {

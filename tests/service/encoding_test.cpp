@@ -1,0 +1,80 @@
+// JSON bodies, the WAV header and the frames between the service and its workers.
+#include <gtest/gtest.h>
+
+#include "service/json_text.h"
+#include "service/wav_header.h"
+#include "service/worker_protocol.h"
+
+namespace lirato::service {
+namespace {
+
+TEST(JsonString, EscapesQuotesBackslashesAndControlBytesAndKeepsUtf8) {
+  EXPECT_EQ(JsonString(""), "\"\"");
+  EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(JsonString(std::string("\n\t\x01\x7f", 4)), "\"\\n\\t\\u0001\\u007f\"");
+  EXPECT_EQ(JsonString("\xE6\x96\x87"), "\"\xE6\x96\x87\"");
+}
+
+TEST(ErrorBodies, CarryTheirMembersInOrder) {
+  EXPECT_EQ(SpeechErrorBody(501, "参数错误"), "{\"err_no\":501,\"err_msg\":\"参数错误\"}");
+  EXPECT_EQ(OAuthErrorBody("invalid_client", "x\"y"),
+            "{\"error\":\"invalid_client\",\"error_description\":\"x\\\"y\"}");
+}
+
+TEST(WavHeader, DescribesSixteenBitPcm) {
+  const std::string header = WavHeader(16000, 1, 320);
+  ASSERT_EQ(header.size(), 44u);
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(header[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(header[at + 1])) << 8 |
+           static_cast<unsigned>(static_cast<unsigned char>(header[at + 2])) << 16 |
+           static_cast<unsigned>(static_cast<unsigned char>(header[at + 3])) << 24;
+  };
+  EXPECT_EQ(header.substr(0, 4), "RIFF");
+  EXPECT_EQ(u32(4), 36u + 320u);
+  EXPECT_EQ(header.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(u32(24), 16000u);      // sample rate
+  EXPECT_EQ(u32(28), 32000u);      // byte rate
+  EXPECT_EQ(header[32], 2);        // block align
+  EXPECT_EQ(header[34], 16);       // bits
+  EXPECT_EQ(header.substr(36, 4), "data");
+  EXPECT_EQ(u32(40), 320u);
+}
+
+TEST(WorkerFrames, JobSurvivesTheRoundTrip) {
+  const SynthesisJob job{"\xE4\xBD\xA0 <b>&", Voice::ExpressiveMale, 0, 9, 7, AudioFormat::Pcm8k};
+  const std::string frame = EncodeJobFrame(job);
+  EXPECT_EQ(JobTextLength(frame), job.text.size());
+  EXPECT_EQ(DecodeJobFrame(frame), job);
+}
+
+TEST(WorkerFrames, DamagedJobFramesAreRefused) {
+  const std::string good = EncodeJobFrame(SynthesisJob{"abc"});
+  std::vector<std::string> bad{good.substr(0, good.size() - 1), good + "x", "LSJ2" + good.substr(4), ""};
+  for (const std::size_t at : {4u, 5u, 6u, 7u, 8u}) {
+    std::string damaged = good;
+    damaged[at] = 10;
+    bad.push_back(damaged);
+  }
+  std::string lowFormat = good;
+  lowFormat[8] = 2;
+  bad.push_back(lowFormat);
+  for (const auto& frame : bad) {
+    SCOPED_TRACE(testing::PrintToString(frame));
+    EXPECT_EQ(DecodeJobFrame(frame), std::nullopt);
+  }
+}
+
+TEST(WorkerFrames, ResultHeaderRoundTripAndDamage) {
+  const auto decoded = DecodeResultHeader(EncodeResultHeader(SynthesisOutcomeKind::AudioTooLong, 123456));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->outcome, SynthesisOutcomeKind::AudioTooLong);
+  EXPECT_EQ(decoded->audioBytes, 123456u);
+  std::string badOutcome = EncodeResultHeader(SynthesisOutcomeKind::Audio, 1);
+  badOutcome[4] = 9;
+  EXPECT_EQ(DecodeResultHeader(badOutcome), std::nullopt);
+  EXPECT_EQ(DecodeResultHeader("LSA1"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lirato::service
