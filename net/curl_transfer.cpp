@@ -36,8 +36,6 @@ struct Exchange {
   bool finalHeaders = false;     // ... and it is not an interim 1xx response
   bool blockIsRedirect = false;  // the current block is a 3xx with a Location line
   bool followRedirects = false;
-  bool abandoned = false;
-  bool stalled = false;
   long stallMs = 0;
   curl_off_t lastUploaded = 0;
   Clock::time_point lastActivity = Clock::now();
@@ -106,17 +104,14 @@ int OnRequestReady(void* user, char*, char*, int, int) {
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
   auto& exchange = *static_cast<Exchange*>(user);
-  if (exchange.abandon && exchange.abandon()) {
-    exchange.abandoned = true;
-    return 1;
-  }
+  // Either ends the transfer as aborted; the outcome then follows from the stage reached.
+  if (exchange.abandon && exchange.abandon()) return 1;
   if (uploaded != exchange.lastUploaded) {
     exchange.lastUploaded = uploaded;
     exchange.Touch();
   }
   if (exchange.requestStarted && exchange.stallMs > 0 &&
       Clock::now() - exchange.lastActivity >= std::chrono::milliseconds(exchange.stallMs)) {
-    exchange.stalled = true;
     return 1;
   }
   return 0;
