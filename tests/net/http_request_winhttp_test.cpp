@@ -366,6 +366,19 @@ TEST_F(WinHttpTest, TimeoutBelowOneSecondMeansThirty) {
   }
 }
 
+TEST_F(WinHttpTest, TimeoutBoundsSilenceNotTheWholeTransfer) {
+  // Bytes keep coming for longer than the time-out, never pausing that long.
+  RecordingServer server;
+  const std::string body(300, 's');
+  server.SetResponder([&](const RecordedRequest&) { return ScriptedReply{.body = body, .drip = 5ms}; });
+  WinHttpCall call;
+  call.timeoutSeconds = 1;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(HttpRequestWinHttp(Text(server.Url("/")), call), Text(body));
+  EXPECT_GT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_EQ(call.statusText, Text("200 OK"));
+}
+
 TEST_F(WinHttpTest, HeaderBlockWithANonHeaderLineIsRefused) {
   RecordingServer server;
   WinHttpCall call = MarkedCall();
