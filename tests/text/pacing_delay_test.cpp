@@ -1,7 +1,9 @@
 #include "text/pacing_delay.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -146,6 +148,28 @@ TEST(DelayWithMessagePump, BlockedQueueDoesNotSpin) {
   }
   pauser.join();
   EXPECT_LT(cpuMs, 150) << "the pause used the processor instead of waiting";
+}
+
+// With no descriptor left for a timer the pause still lasts its time, still runs
+// messages, and ends.
+TEST(DelayWithMessagePump, EndsWithoutATimer) {
+  OnFreshThread([] {
+    std::string trace;
+    PostToThread(CurrentThreadId(), [&] { trace += 'a'; });  // the queue exists before the limit
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const double elapsed = ElapsedMs([] { DelayWithMessagePump(30); });
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+    EXPECT_GE(elapsed, 30);
+    EXPECT_LT(elapsed, 30 + kNeverThisSlowMs);
+    EXPECT_EQ(trace, "a");
+  });
 }
 
 TEST(DelayWithMessagePump, MessageMayPauseInside) {
