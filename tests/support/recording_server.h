@@ -28,7 +28,8 @@ struct RecordedRequest {
   std::string requestLine;         // "POST /text2audio HTTP/1.1"
   std::string method;
   std::string target;
-  std::vector<std::pair<std::string, std::string>> headers;  // in wire order, as sent
+  std::vector<std::pair<std::string, std::string>> headers;  // in wire order; names as sent, values
+                                                            // without surrounding spaces/tabs
   std::string headerBlock;         // the header lines as sent, CR LF separated, without the empty line
   std::string body;                // de-chunked when sent chunked
   std::chrono::steady_clock::time_point receivedAt;  // when the request was complete
