@@ -212,6 +212,20 @@ namespace lirato::fuzz::ref {
   return at == -1 ? std::string() : Left(text, at - 1);
 }
 
+// Equal after folding ASCII letters, stepping through a: two-byte characters whole.
+[[nodiscard]] inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t at = 0; at < a.size(); at = Step(a, at)) {
+    const std::size_t width = Step(a, at) > a.size() ? 1 : Step(a, at) - at;
+    if (width == 1 && !IsLead(a[at])) {
+      if (Fold(a[at]) != Fold(b[at])) return false;
+    } else if (a.substr(at, width) != b.substr(at, width)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 inline constexpr std::string_view kQuoteWord = "#\xD2\xFD\xBA\xC5";  // "#引号" in GBK
 
 [[nodiscard]] inline std::string Between(std::string_view text, std::string_view leftMarker,

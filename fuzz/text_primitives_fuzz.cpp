@@ -29,19 +29,6 @@ int32_t StartFrom(uint8_t options, uint8_t startByte) {
   return static_cast<int8_t>(startByte);
 }
 
-bool EqualsIgnoreCaseByRule(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t at = 0; at < a.size(); at = ref::Step(a, at)) {
-    const std::size_t width = ref::Step(a, at) > a.size() ? 1 : ref::Step(a, at) - at;
-    if (width == 1 && !ref::IsLead(a[at])) {
-      if (ref::Fold(a[at]) != ref::Fold(b[at])) return false;
-    } else if (a.substr(at, width) != b.substr(at, width)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 void CheckSearches(std::string_view text, std::string_view sought, std::string_view replacement, int32_t start,
                    bool ignoreCase, bool startGiven) {
   const int32_t found = TextFind(text, sought, start, ignoreCase);
@@ -144,7 +131,7 @@ void CheckSlices(std::string_view a, std::string_view b, int32_t start, int32_t 
   FUZZ_CHECK(TextCompare(b, a) == -order);
 
   const bool same = TextEqualsIgnoreCase(a, b);
-  FUZZ_CHECK(same == EqualsIgnoreCaseByRule(a, b));
+  FUZZ_CHECK(same == ref::EqualsIgnoreCase(a, b));
   FUZZ_CHECK(same == TextEqualsIgnoreCase(b, a));
   FUZZ_CHECK(TextEqualsIgnoreCase(a, a));
 
