@@ -8,6 +8,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <optional>
@@ -276,10 +277,22 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       Lowest().expires_after(std::chrono::seconds(2));
       stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) { self->Lowest().close(); });
     } else {
+      // Closing with unread request bytes pending would reset the connection and could
+      // destroy the error reply before the client reads it: stop sending, then discard
+      // what still comes for a short while.
       beast::error_code ignored;
       Lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
-      Lowest().close();
+      Lowest().expires_after(std::chrono::seconds(2));
+      Discard();
     }
+  }
+
+  void Discard() {
+    Lowest().async_read_some(asio::buffer(discard_),
+                             [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+                               if (error) return self->Lowest().close();
+                               self->Discard();
+                             });
   }
 
   SpeechServer::Impl& server_;
@@ -290,6 +303,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   http::request<http::string_body> request_;
   std::optional<http::response<http::empty_body>> continue_;
   std::shared_ptr<Response> response_;
+  std::array<char, 4096> discard_{};
   SteadyClock::time_point deadline_;
   SteadyClock::time_point started_ = SteadyClock::now();
 };
