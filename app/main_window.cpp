@@ -11,7 +11,6 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -202,13 +201,9 @@ void MainWindow::OnBodyTextChanged() {
 }
 
 void MainWindow::SetBodyText(const QString& text) {
-  {
-    // Qt's own signal is held back so that the handler runs once, also when the content
-    // does not change, whatever setPlainText emits.
-    const QSignalBlocker blocker(body_);
-    body_->setPlainText(text);
-  }
-  OnBodyTextChanged();
+  // setPlainText raises textChanged exactly once, also when the content stays the same
+  // (the tests hold Qt to that), so the handler runs as it does for a keystroke.
+  body_->setPlainText(text);
 }
 
 void MainWindow::PasteIntoBody() {
