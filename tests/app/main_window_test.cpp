@@ -24,8 +24,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "net/transport_settings.h"
 #include "tests/app/fake_synthesis.h"
 #include "tests/app/temp_directory.h"
+#include "tests/support/recording_server.h"
 #include "text/code_page.h"
 
 namespace lirato {
@@ -383,6 +385,47 @@ TEST_F(MainWindowTest, ClosingDuringAJobEndsItAndRemovesItsFile) {
   window_->close();
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
+}  // namespace
+}  // namespace lirato
+
+namespace lirato {
+namespace {
+
+// The real speech client behind the window: closing while the service keeps the job
+// waiting ends the job at once and leaves no file.
+TEST(MainWindowWithSpeechClient, ClosingWhileTheServiceStallsEndsTheJob) {
+  InitTransport({.caFile = testing::GetTestCertificates().caFile});
+  testing::RecordingServer tokenServer(testing::RecordingServer::Options{.tls = true});
+  tokenServer.SetResponder([](const testing::RecordedRequest&) {
+    testing::ScriptedReply reply;
+    reply.headers = {{"Content-Type", "application/json"}};
+    reply.body = R"({"access_token":"stall-token","expires_in":2592000})";
+    return reply;
+  });
+  testing::RecordingServer speechServer;
+  speechServer.SetResponder([](const testing::RecordedRequest&) {
+    testing::ScriptedReply reply;
+    reply.neverReply = true;
+    return reply;
+  });
+
+  TempDirectory dir;
+  JobEnvironment environment;
+  environment.programDirectory = dir.str();
+  environment.tokenHost = Text(tokenServer.HostPort());
+  environment.speechHost = Text(speechServer.HostPort());
+  MainWindow window(std::move(environment));
+  window.show();
+  window.SetBodyText(Q("服务不回答的时候关闭窗口"));
+  QTest::mouseClick(window.findChild<QPushButton*>(Q("按钮1")), Qt::LeftButton);
+  ASSERT_TRUE(speechServer.WaitForRequests(1, std::chrono::milliseconds(kPatienceMs)));
+
+  const auto begin = std::chrono::steady_clock::now();
+  window.close();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace
