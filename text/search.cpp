@@ -46,7 +46,9 @@ Text TextReplace(std::string_view text, std::string_view sought, std::string_vie
   if (text.empty() || sought.empty()) return Text(text);
   gbk::MatchFinder finder(text, sought, 0, ignoreCase);
   std::string result;
-  result.reserve(text.size());
+  // A longer replacement usually grows the text a little; room for a quarter more saves
+  // copying a long text when the result outgrows it.
+  result.reserve(replacement.size() > sought.size() ? text.size() + text.size() / 4 : text.size());
   std::size_t copied = 0;
   for (std::size_t at = finder.Next(0); at != gbk::kNotFound; at = finder.Next(copied)) {
     result.append(text, copied, at - copied).append(replacement);
