@@ -6,7 +6,7 @@ set -euo pipefail
 program=$1
 output=$2
 
-for tool in xvfb-run Xvfb import xwininfo fc-list; do
+for tool in xvfb-run Xvfb import identify fc-list; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 # Without a Chinese font every caption would be drawn as boxes.
@@ -21,13 +21,18 @@ set -euo pipefail
 program=$1; output=$2
 "$program" & pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
+# No window manager runs here, so the outer frame is the window itself at 50, 50; an
+# empty screen is one colour, so the window has shown once that area is not.
+shown() {
+  import -window root -crop 737x502+50+50 +repage "$output"
+  awk -v d="$(identify -format '%[fx:standard_deviation]' "$output")" 'BEGIN { exit !(d > 0.01) }'
+}
 for _ in $(seq 1 100); do
-  xwininfo -root -tree 2>/dev/null | grep -q 'Lirato' && break
+  shown && break
   sleep 0.1
 done
-xwininfo -root -tree | grep -q 'Lirato' || { echo "the window did not appear"; exit 1; }
-sleep 1  # let the first paint land
-# No window manager runs here, so the outer frame is the window itself at 50, 50.
+shown || { echo "the window did not appear"; exit 1; }
+sleep 1  # let the first paint settle
 import -window root -crop 737x502+50+50 +repage "$output"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
@@ -35,7 +40,4 @@ INNER
 env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 60 \
   xvfb-run -a -s "-screen 0 1024x768x24" bash "$inner" "$program" "$output"
 
-# An all-one-colour picture means nothing was drawn.
-deviation=$(identify -format '%[fx:standard_deviation]' "$output")
-awk -v d="$deviation" 'BEGIN { exit !(d > 0.01) }' || { echo "the screenshot is blank"; exit 1; }
 echo "screenshot: $output"
