@@ -167,12 +167,17 @@ struct RecordingServer::Impl {
     }
     auto [bytes, head] = BuildReply(reply, request.method == "HEAD");
     if (reply.closeAfterBodyBytes) bytes.resize(std::min(bytes.size(), head + *reply.closeAfterBodyBytes));
+    if (reply.stallAfterBodyBytes) bytes.resize(std::min(bytes.size(), head + *reply.stallAfterBodyBytes));
     if (reply.drip.count() > 0) {
       for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i > 0 && !SleepUnlessStopped(reply.drip, stop)) return false;
         if (!stream.WriteAll(std::string_view(bytes).substr(i, 1), stop)) return false;
       }
     } else if (!stream.WriteAll(bytes, stop)) {
+      return false;
+    }
+    if (reply.stallAfterBodyBytes) {
+      stream.DrainUntilPeerCloses(stop);
       return false;
     }
     auto connection = request.Header("Connection");

@@ -47,6 +47,8 @@ struct ScriptedReply {
   std::optional<std::size_t> closeAfterBodyBytes{};  // close the connection after this many body bytes
                                                   // (as on the wire: chunk framing counts)
   bool neverReply = false;         // keep the connection open and write nothing
+  std::optional<std::size_t> stallAfterBodyBytes{};  // write the head and this many body bytes (as on
+                                                    // the wire), then keep the connection open, silent
   std::optional<std::string> raw{};  // write exactly these bytes instead of a built reply, then close
   std::chrono::milliseconds drip{0};  // pause between single bytes of the whole reply
   bool closeAfterReply = false;    // "Connection: close" and close

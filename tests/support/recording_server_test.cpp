@@ -182,6 +182,20 @@ TEST(RecordingServerTest, NeverReplyHoldsTheConnectionUntilTheServerGoes) {
   EXPECT_EQ(recv(client.fd(), &c, 1, 0), 0);
 }
 
+TEST(RecordingServerTest, StallAfterBodyBytesSendsTheHeadAndPartOfTheBodyThenGoesSilent) {
+  auto server = std::make_unique<RecordingServer>();
+  server->QueueReply({.body = "0123456789", .stallAfterBodyBytes = 4});
+  RawClient client(server->Port());
+  client.Send("GET / HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(client.ReadUntil("0123"), "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123");
+  timeval shortWait{0, 200000};
+  setsockopt(client.fd(), SOL_SOCKET, SO_RCVTIMEO, &shortWait, sizeof shortWait);
+  char c;
+  EXPECT_EQ(recv(client.fd(), &c, 1, 0), -1);  // the rest never comes, the connection stays open
+  server.reset();
+  EXPECT_EQ(recv(client.fd(), &c, 1, 0), 0);
+}
+
 TEST(RecordingServerTest, ServesConnectionsSideBySide) {
   RecordingServer server;
   server.QueueReply({.neverReply = true});
