@@ -111,7 +111,10 @@ SpeechReply ClassifySpeechReply(std::string_view rawHeaders, const Bytes& body) 
 
   const ResponseHead head = ReadHead(rawHeaders);
   const bool success = head.status >= 200 && head.status <= 299;
-  if (success && !IsJsonOrText(head.contentType)) {
+  // A block without its empty line did not fit the request routine's buffer and lost its
+  // last lines: a Content-Type among them cannot be told from none, so audio needs a named type.
+  const bool typeMayBeLost = head.contentType.empty() && !EndsWith(rawHeaders, "\r\n\r\n");
+  if (success && !IsJsonOrText(head.contentType) && !typeMayBeLost) {
     // A body shorter than announced is a transfer broken off: half an MP3 is not audio.
     const bool cutShort = head.contentLength && body.size() < *head.contentLength;
     reply.kind = body.empty() || cutShort ? SpeechReplyKind::NoAnswer : SpeechReplyKind::Audio;

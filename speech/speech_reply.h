@@ -25,7 +25,9 @@ struct SpeechReply {
 };
 
 // rawHeaders: the response header block, status line first, CR LF separated (the last
-// status line counts when interim responses precede it); blank or empty: not reached.
+// status line counts when interim responses precede it), ending in its empty line; a block
+// without that line was cut short, and is audio only when a kept line names its type.
+// Blank or empty: not reached.
 [[nodiscard]] SpeechReply ClassifySpeechReply(std::string_view rawHeaders, const Bytes& body);
 
 // The string value of the first "err_msg" member of a UTF-8 JSON body, as GBK; empty when

@@ -22,7 +22,11 @@ TEST(SpeechReply, AudioOnlyWith2xxAWholeBodyAndNoJsonOrTextType) {
       {"pcm", "HTTP/1.1 200 OK\r\nContent-Type: audio/basic;codec=pcm;rate=16000", "\x01\x02", SpeechReplyKind::Audio},
       {"wav, name in lower case", "HTTP/1.1 200 OK\r\ncontent-type: audio/wav\r\n", "RIFF", SpeechReplyKind::Audio},
       {"other 2xx", "HTTP/1.1 206 Partial Content\r\nContent-Type: audio/mp3", "x", SpeechReplyKind::Audio},
-      {"no Content-Type", "HTTP/1.1 200 OK\r\nContent-Length: 2", "ab", SpeechReplyKind::Audio},
+      {"no Content-Type", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ab", SpeechReplyKind::Audio},
+      {"block cut short before any Content-Type", "HTTP/1.1 200 OK\r\nX-Padding: p\r\n", "{}",
+       SpeechReplyKind::Refused},
+      {"block cut short after an audio type", "HTTP/1.1 200 OK\r\nContent-Type: audio/mp3\r\nX-Padding: p\r\n",
+       "ID3", SpeechReplyKind::Audio},
       {"interim 100 before the reply", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Type: audio/mp3", "x",
        SpeechReplyKind::Audio},
       {"redirect before the reply", "HTTP/1.1 302 Found\r\nContent-Type: text/html\r\n\r\nHTTP/1.1 200 OK\r\n"
