@@ -20,6 +20,7 @@
 
 #include "app/gbk_qstring.h"
 #include "app/press_button.h"
+#include "app/status_caption.h"
 #include "text/number_text.h"
 
 namespace lirato {
@@ -231,14 +232,12 @@ void MainWindow::ShowJobProgress(int sent, int total) {
 
 void MainWindow::ShowJobFinished(const JobReport& report) {
   if (closing_ || report.outcome.status == SynthesisStatus::Cancelled) return;
+  status_->setText(GbkToQString(StatusCaption(report.outcome)));
   if (report.outcome.succeeded()) {
-    status_->setText(QStringLiteral("语音生成完毕"));
     status_->setToolTip(QString());
     statusBar_->showMessage(QString::fromUtf8(report.outputFile.data(), static_cast<qsizetype>(report.outputFile.size())));
   } else {
-    const QString reason = GbkToQString(DescribeOutcome(report.outcome));
-    status_->setText(QStringLiteral("语音生成失败：") + reason);
-    status_->setToolTip(reason);
+    status_->setToolTip(GbkToQString(DescribeOutcome(report.outcome)));
     statusBar_->clearMessage();
   }
   emit jobFinished();

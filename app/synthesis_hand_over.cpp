@@ -17,14 +17,16 @@ Text BodyTextSnapshot::Copy() const {
   return text_;
 }
 
-void SynthesisHandOver::RequestSynthesis() {
+bool SynthesisHandOver::RequestSynthesis() {
+  bool wasIdle = false;
   {
     // Raising the flag under the wake mutex means a worker between its check and its
     // wait cannot miss the notification.
     std::lock_guard lock(wakeMutex_);
-    SynthesisPending.store(1);
+    wasIdle = SynthesisPending.exchange(1) == 0;
   }
   wake_.notify_all();
+  return wasIdle;
 }
 
 void SynthesisHandOver::EndJob() { SynthesisPending.store(0); }

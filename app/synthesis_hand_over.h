@@ -31,8 +31,9 @@ class BodyTextSnapshot {
 
 class SynthesisHandOver {
  public:
-  // UI thread: records a request (SynthesisPending := 1) and wakes the worker.
-  void RequestSynthesis();
+  // UI thread: records a request (SynthesisPending := 1) and wakes the worker. True when
+  // the flag was 0, so that this request starts a job; false when a pending one absorbs it.
+  bool RequestSynthesis();
   // Worker: SynthesisPending := 0, at the end of a job; requests made during it are absorbed.
   void EndJob();
   [[nodiscard]] int32_t Pending() const { return SynthesisPending.load(); }
