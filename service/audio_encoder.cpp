@@ -63,7 +63,9 @@ struct AudioEncoder::State {
           soxr_process(resampler.get(), samples == nullptr ? nullptr : samples + consumed,
                        count - consumed, &inDone, resampled.data(), resampled.size(), &outDone);
       if (error != nullptr) return false;
-      if (samples != nullptr && inDone == 0 && outDone == 0) return false;  // would spin
+      // Nothing taken and nothing given while input remains would spin. Once the input is
+      // used up, an empty call only says that the previous one emptied the resampler.
+      if (samples != nullptr && consumed < count && inDone == 0 && outDone == 0) return false;
       consumed += inDone;
       if (outDone > 0 && !Encode(resampled.data(), outDone)) return false;
       if (samples == nullptr && outDone == 0) return true;
