@@ -23,8 +23,17 @@ struct CompileContextDeleter {
 struct MatchDataDeleter {
   void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
 };
+struct MatchContextDeleter {
+  void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+};
 using CompileContextPtr = std::unique_ptr<pcre2_compile_context, CompileContextDeleter>;
 using MatchDataPtr = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
+using MatchContextPtr = std::unique_ptr<pcre2_match_context, MatchContextDeleter>;
+
+// Global matching calls the engine once per match, so its default limit of ten million
+// steps per call let one hostile pattern run for many seconds; a tenth of it still
+// covers every pattern that backtracks sanely.
+constexpr uint32_t kMatchStepLimit = 1'000'000;
 
 constexpr int32_t kNotFound = -2;
 
@@ -193,12 +202,15 @@ bool RegexObject::Create(std::string_view pattern, std::string_view text, bool c
     *state_ = std::move(state);
     return false;
   }
+  const MatchContextPtr matchContext(pcre2_match_context_create(nullptr));
+  if (matchContext) pcre2_set_match_limit(matchContext.get(), kMatchStepLimit);
   const EngineText subject = ToEngineText(state.searched);
   const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.utf8.data());
   const std::size_t length = subject.utf8.size();
   std::size_t offset = 0;
   while (offset <= length) {
-    const int rc = pcre2_match(state.code.get(), bytes, length, offset, PCRE2_NO_UTF_CHECK, data.get(), nullptr);
+    const int rc = pcre2_match(state.code.get(), bytes, length, offset, PCRE2_NO_UTF_CHECK, data.get(),
+                                 matchContext.get());
     // No match ends the search; so does an engine limit, keeping the matches found so far.
     if (rc < 0) break;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());

@@ -55,6 +55,14 @@ TEST(RegexObject, NoMatchIsStillASuccessfulCreate) {
   EXPECT_EQ(re.Replace("-"), Text("abcabc"));
 }
 
+TEST(RegexObject, RunawayBacktrackingStopsAndKeepsEarlierMatches) {
+  // After the first "b" the second alternative backtracks exponentially over the a's;
+  // the engine's step limit ends the search instead of the pattern running for ages.
+  RegexObject re;
+  ASSERT_TRUE(re.Create("b|(a+)+c", "b" + std::string(40, 'a')));
+  EXPECT_EQ(AllMatches(re), std::vector<std::string>{"b"});
+}
+
 TEST(RegexObject, EmptyBeforeCreate) {
   const RegexObject re;
   EXPECT_EQ(re.GetPattern(), Text());
