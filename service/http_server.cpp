@@ -273,18 +273,21 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   }
 
   void Close() {
+    Lowest().expires_after(std::chrono::seconds(2));
     if constexpr (kTls) {
-      Lowest().expires_after(std::chrono::seconds(2));
-      stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) { self->Lowest().close(); });
+      stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) { self->Drain(); });
     } else {
-      // Closing with unread request bytes pending would reset the connection and could
-      // destroy the error reply before the client reads it: stop sending, then discard
-      // what still comes for a short while.
-      beast::error_code ignored;
-      Lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
-      Lowest().expires_after(std::chrono::seconds(2));
-      Discard();
+      Drain();
     }
+  }
+
+  // Closing with unread request bytes pending would reset the connection and could
+  // destroy the error reply before the client reads it: stop sending, then discard what
+  // still comes (raw bytes, past any TLS) until the client closes or Close's time runs out.
+  void Drain() {
+    beast::error_code ignored;
+    Lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+    Discard();
   }
 
   void Discard() {
