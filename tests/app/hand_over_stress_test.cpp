@@ -139,6 +139,8 @@ TEST(HandOverStress, EveryIdleClickRunsOneJobOnTheTextOfItsStart) {
   worker.Stop();
 
   const std::vector<RecordedRequest> requests = speech.Requests();
+  RecordProperty("clicks", clicks);
+  RecordProperty("jobs", static_cast<int>(idleClicks.size()));
   ASSERT_GT(idleClicks.size(), 1u);
   EXPECT_LT(idleClicks.size(), static_cast<std::size_t>(clicks)) << "no click ever fell into a running job";
   ASSERT_EQ(startBounds.size(), idleClicks.size()) << "one job per request made while idle";

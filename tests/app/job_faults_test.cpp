@@ -414,6 +414,7 @@ TEST_F(JobFaults, FiftyMebibyteReplyIsWrittenWholeOrRefusedWhole) {
     EXPECT_EQ(FirstDifference(report.outputFile, kSize), std::nullopt);
     EXPECT_EQ(ReadFile(NeighbourPath()), kEarlierAudio);
     // The reply is held whole before it is written; growing it may briefly need twice that.
+    RecordProperty("peak_growth_kib", static_cast<int>(peak - before));
     if (!kSanitized && peakReset && before > 0 && peak > 0) {
       EXPECT_LT(peak - before, static_cast<long>(3 * kSize / 1024)) << "KiB beyond the resident size before the job";
     }
