@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "tests/service/service_load.h"
@@ -22,11 +23,13 @@ constexpr int kLevels[] = {1, 2, 4, 8};
 constexpr auto kReadTimeout = 2s;
 
 #ifdef LIRATO_LOAD_SANITIZED
-// Instrumented code is several times slower and ASan keeps freed memory in quarantine.
-constexpr int kRequestsPerLevel = 48;
+// Instrumented code is slower and needs shadow memory. ASan's quarantine of freed memory
+// (256 MiB per process by default) is capped for the service, so that growth after the
+// load still shows retained memory rather than the quarantine filling up.
+constexpr int kRequestsPerLevel = 160;
 constexpr long kMaxProcessHwmMiB = 1024;
-constexpr long kMaxTreeRssMiB = 2048;
-constexpr long kMaxGrowthMiB = 512;
+constexpr long kMaxTreeRssMiB = 1024;
+constexpr long kMaxGrowthMiB = 128;
 #else
 constexpr int kRequestsPerLevel = 320;
 constexpr long kMaxProcessHwmMiB = 256;
@@ -56,6 +59,10 @@ std::vector<pid_t> Pids(const std::vector<ProcessMemory>& tree) {
 }
 
 TEST(ServiceUnderLoad, MixedTrafficFromOneToEightClients) {
+#ifdef LIRATO_LOAD_SANITIZED
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ::setenv("ASAN_OPTIONS", (std::string(asan == nullptr ? "" : asan) + ":quarantine_size_mb=16").c_str(), 1);
+#endif
   ServiceProcess service({"--workers=2", "--max-queued=16",
                           "--read-timeout=" + std::to_string(std::chrono::seconds(kReadTimeout).count())});
   ASSERT_TRUE(service.Started());
