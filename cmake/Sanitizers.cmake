@@ -8,6 +8,11 @@ if(LIRATO_SANITIZE)
 endif()
 if(LIRATO_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # libstdc++'s atomic<shared_ptr> uses a bare fence that ThreadSanitizer cannot model; gcc
+  # warns about it in every user, and the tests show no race through it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-tsan)
+  endif()
   add_link_options(-fsanitize=thread)
 endif()
 # Fuzzing instruments the whole tree for coverage and checks it with ASan and UBSan; only

@@ -2,6 +2,8 @@
 # Installs what is missing, builds every tree and runs every test:
 #   build/        the normal build, its tests, and each benchmark once on a tiny input
 #   build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer; any report fails the run
+#   build-tsan/   ThreadSanitizer, the Qt window left out; any report fails the run
+#   build-fuzz/   the libFuzzer targets (clang), each run briefly on its seed corpus
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,5 +30,8 @@ done
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DLIRATO_SANITIZE=ON -DLIRATO_BUILD_BENCH=OFF
+
+bash scripts/tsan.sh build-tsan
+LIRATO_FUZZ_SECONDS=${LIRATO_FUZZ_SECONDS:-10} bash scripts/fuzz.sh
 
 echo "== all tests passed"
