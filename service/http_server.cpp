@@ -62,8 +62,11 @@ struct SpeechServer::Impl {
 
   asio::io_context io;
   ssl::context tls{ssl::context::tls_server};
-  tcp::acceptor tokenAcceptor{io};
-  tcp::acceptor speechAcceptor{io};
+  // Accept handlers and Stop run on several io threads; one strand keeps them from
+  // touching an acceptor at the same time.
+  asio::strand<asio::io_context::executor_type> acceptorStrand = asio::make_strand(io);
+  tcp::acceptor tokenAcceptor{acceptorStrand};
+  tcp::acceptor speechAcceptor{acceptorStrand};
   asio::signal_set signals{io, SIGINT, SIGTERM};
 
   void Log(Endpoint endpoint, std::string_view method, std::string_view target, unsigned status,
@@ -389,7 +392,7 @@ void SpeechServer::Run(int threads) {
 }
 
 void SpeechServer::Stop() {
-  asio::post(impl_->io, [impl = impl_.get()] {
+  asio::post(impl_->acceptorStrand, [impl = impl_.get()] {
     beast::error_code ignored;
     impl->tokenAcceptor.close(ignored);
     impl->speechAcceptor.close(ignored);
