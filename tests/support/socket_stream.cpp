@@ -32,6 +32,28 @@ bool PollOnce(int fd, short events) {
   return ready != 0;
 }
 
+// After an SSL call returned rc: waits for the socket direction TLS asked for and
+// returns true (try again), or false when the call failed for good.
+bool WaitForTls(SSL* ssl, int rc, int fd) {
+  int error = SSL_get_error(ssl, rc);
+  if (error == SSL_ERROR_WANT_READ) {
+    PollOnce(fd, POLLIN);
+  } else if (error == SSL_ERROR_WANT_WRITE) {
+    PollOnce(fd, POLLOUT);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// True when the last socket call only would have blocked or was interrupted.
+bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
+
+void SetNoDelay(int fd) {
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
 }  // namespace
 
 Fd::~Fd() {
@@ -67,10 +89,7 @@ Fd ListenOnLoopback(uint16_t* port) {
 Fd AcceptOne(const Fd& listener) {
   if (!PollOnce(listener.get(), POLLIN)) return {};
   Fd fd(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-  if (fd.valid()) {
-    int one = 1;
-    setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  }
+  if (fd.valid()) SetNoDelay(fd.get());
   return fd;
 }
 
@@ -92,8 +111,7 @@ Fd ConnectTo(const std::string& host, uint16_t port, std::chrono::milliseconds t
     socklen_t length = sizeof error;
     if (getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return {};
   }
-  int one = 1;
-  setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  SetNoDelay(fd.get());
   return fd;
 }
 
@@ -103,14 +121,7 @@ bool Stream::Handshake(const std::atomic<bool>& stop) {
     ERR_clear_error();
     int rc = SSL_accept(ssl_.get());
     if (rc == 1) return true;
-    int error = SSL_get_error(ssl_.get(), rc);
-    if (error == SSL_ERROR_WANT_READ) {
-      PollOnce(fd(), POLLIN);
-    } else if (error == SSL_ERROR_WANT_WRITE) {
-      PollOnce(fd(), POLLOUT);
-    } else {
-      return false;
-    }
+    if (!WaitForTls(ssl_.get(), rc, fd())) return false;
   }
   return false;
 }
@@ -125,14 +136,7 @@ bool Stream::ReadSome(std::string& out, const std::atomic<bool>& stop) {
         out.append(buffer, static_cast<std::size_t>(rc));
         return true;
       }
-      int error = SSL_get_error(ssl_.get(), rc);
-      if (error == SSL_ERROR_WANT_READ) {
-        PollOnce(fd(), POLLIN);
-      } else if (error == SSL_ERROR_WANT_WRITE) {
-        PollOnce(fd(), POLLOUT);
-      } else {
-        return false;
-      }
+      if (!WaitForTls(ssl_.get(), rc, fd())) return false;
     } else {
       ssize_t n = recv(fd(), buffer, sizeof buffer, 0);
       if (n > 0) {
@@ -140,7 +144,7 @@ bool Stream::ReadSome(std::string& out, const std::atomic<bool>& stop) {
         return true;
       }
       if (n == 0) return false;
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+      if (!WouldBlock()) return false;
       PollOnce(fd(), POLLIN);
     }
   }
@@ -157,21 +161,14 @@ bool Stream::WriteAll(std::string_view bytes, const std::atomic<bool>& stop) {
         bytes.remove_prefix(static_cast<std::size_t>(rc));
         continue;
       }
-      int error = SSL_get_error(ssl_.get(), rc);
-      if (error == SSL_ERROR_WANT_READ) {
-        PollOnce(fd(), POLLIN);
-      } else if (error == SSL_ERROR_WANT_WRITE) {
-        PollOnce(fd(), POLLOUT);
-      } else {
-        return false;
-      }
+      if (!WaitForTls(ssl_.get(), rc, fd())) return false;
     } else {
       ssize_t n = send(fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (n > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
         continue;
       }
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+      if (n < 0 && !WouldBlock()) return false;
       PollOnce(fd(), POLLOUT);
     }
   }
@@ -184,7 +181,7 @@ bool Stream::DrainUntilPeerCloses(const std::atomic<bool>& stop) {
     // Raw reads on purpose: nothing more is ever answered on this connection.
     ssize_t n = recv(fd(), scratch, sizeof scratch, 0);
     if (n == 0) return true;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return true;
+    if (n < 0 && !WouldBlock()) return true;
     if (n < 0) PollOnce(fd(), POLLIN);
   }
   return false;
