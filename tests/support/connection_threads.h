@@ -1,8 +1,8 @@
 // One thread per accepted connection, reaped as they finish and joined on destruction,
-// so a server never leaves a thread behind.
+// so a server never leaves a thread behind; and the accept loop that starts them.
 //
-//   ConnectionThreads threads;
-//   threads.Start([fd = std::move(fd)]() mutable { Serve(std::move(fd)); });
+//   ConnectionAcceptor acceptor;
+//   acceptor.Start(listener, stop, [this](Fd fd) { Serve(std::move(fd)); });
 #pragma once
 
 #include <signal.h>
@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "tests/support/socket_stream.h"
 
 namespace lirato::testing {
 
@@ -64,6 +66,37 @@ class ConnectionThreads {
   }
 
   std::vector<Entry> entries_;
+};
+
+// Accepts on a listening socket from its own thread until stop is set, serving each
+// connection on a thread of its own.
+class ConnectionAcceptor {
+ public:
+  ConnectionAcceptor() = default;
+  ~ConnectionAcceptor() { Join(); }
+  ConnectionAcceptor(const ConnectionAcceptor&) = delete;
+  ConnectionAcceptor& operator=(const ConnectionAcceptor&) = delete;
+
+  // Starts the accept loop; listener and stop must outlive Join().
+  template <typename Serve>
+  void Start(const Fd& listener, const std::atomic<bool>& stop, Serve serve) {
+    thread_ = std::thread([this, &listener, &stop, serve = std::move(serve)] {
+      while (!stop) {
+        Fd fd = AcceptOne(listener);
+        if (fd.valid()) connections_.Start([serve, fd = std::move(fd)]() mutable { serve(std::move(fd)); });
+      }
+    });
+  }
+
+  // Joins the accept loop, then every connection; set stop first.
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+    connections_.JoinAll();
+  }
+
+ private:
+  ConnectionThreads connections_;
+  std::thread thread_;
 };
 
 }  // namespace lirato::testing

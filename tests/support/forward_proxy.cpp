@@ -6,7 +6,6 @@
 #include <charconv>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include <openssl/evp.h>
 
@@ -69,20 +68,12 @@ struct ForwardProxy::Impl {
     }
     listener = ListenOnLoopback(&port);
     if (!listener.valid()) throw std::runtime_error("ForwardProxy: cannot listen on 127.0.0.1");
-    acceptor = std::thread([this] { AcceptLoop(); });
+    acceptor.Start(listener, stop, [this](Fd fd) { Serve(std::move(fd)); });
   }
 
   ~Impl() {
     stop = true;
-    if (acceptor.joinable()) acceptor.join();
-    connections.JoinAll();
-  }
-
-  void AcceptLoop() {
-    while (!stop) {
-      Fd fd = AcceptOne(listener);
-      if (fd.valid()) connections.Start([this, fd = std::move(fd)]() mutable { Serve(std::move(fd)); });
-    }
+    acceptor.Join();
   }
 
   void Serve(Fd fd) {
@@ -207,8 +198,7 @@ struct ForwardProxy::Impl {
   mutable std::mutex mutex;
   std::vector<std::pair<std::string, std::string>> received;
 
-  ConnectionThreads connections;
-  std::thread acceptor;
+  ConnectionAcceptor acceptor;
 };
 
 ForwardProxy::ForwardProxy() : ForwardProxy(Options{}) {}

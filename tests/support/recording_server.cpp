@@ -7,7 +7,6 @@
 #include <deque>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/support/connection_threads.h"
 #include "tests/support/http_message.h"
@@ -103,20 +102,12 @@ struct RecordingServer::Impl {
         throw std::runtime_error("RecordingServer: cannot load the test server certificate");
       }
     }
-    acceptor = std::thread([this] { AcceptLoop(); });
+    acceptor.Start(listener, stop, [this](Fd fd) { Serve(std::move(fd)); });
   }
 
   ~Impl() {
     stop = true;
-    if (acceptor.joinable()) acceptor.join();
-    connections.JoinAll();
-  }
-
-  void AcceptLoop() {
-    while (!stop) {
-      Fd fd = AcceptOne(listener);
-      if (fd.valid()) connections.Start([this, fd = std::move(fd)]() mutable { Serve(std::move(fd)); });
-    }
+    acceptor.Join();
   }
 
   void Serve(Fd fd) {
@@ -198,8 +189,7 @@ struct RecordingServer::Impl {
   std::function<ScriptedReply(const RecordedRequest&)> responder;
 
   // Declared last: the threads use everything above and are joined before it goes.
-  ConnectionThreads connections;
-  std::thread acceptor;
+  ConnectionAcceptor acceptor;
 };
 
 RecordingServer::RecordingServer() : RecordingServer(Options{}) {}
