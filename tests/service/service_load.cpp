@@ -1,7 +1,6 @@
 #include "tests/service/service_load.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -94,36 +93,12 @@ RawReply ParseReply(const std::string& bytes, bool closed) {
   return reply;
 }
 
-size_t AppendTo(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
-}
-
 // A request to the token endpoint over verified TLS, with an optional extra header and method.
 HttpReply TokenExchange(const ServiceProcess& service, const LoadCase& loadCase) {
-  HttpReply reply;
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) return reply;
-  const std::string url = "https://" + service.TokenHost() + loadCase.request;
-  curl_slist* headers = nullptr;
-  if (!loadCase.tokenHeader.empty()) headers = curl_slist_append(headers, loadCase.tokenHeader.c_str());
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 15L);
-  curl_easy_setopt(curl, CURLOPT_CAINFO, ServiceCaFile().c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  if (!loadCase.tokenMethod.empty()) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, loadCase.tokenMethod.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendTo);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-  if (curl_easy_perform(curl) == CURLE_OK) {
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-    char* type = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
-    if (type != nullptr) reply.contentType = type;
-  }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  return reply;
+  HttpRequestForTest request{
+      .url = "https://" + service.TokenHost() + loadCase.request, .method = loadCase.tokenMethod, .seconds = 15};
+  if (!loadCase.tokenHeader.empty()) request.headers.push_back(loadCase.tokenHeader);
+  return Send(request);
 }
 
 std::string CheckWav(const std::string& bytes) {

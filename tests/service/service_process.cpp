@@ -24,34 +24,6 @@ size_t Append(char* data, size_t size, size_t count, void* target) {
   return size * count;
 }
 
-HttpReply Transfer(const std::string& url, const std::string* body, const std::string& contentType, long seconds) {
-  HttpReply reply;
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) return reply;
-  curl_slist* headers = nullptr;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, seconds);
-  curl_easy_setopt(curl, CURLOPT_CAINFO, ServiceCaFile().c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-  if (body != nullptr) {
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-    headers = curl_slist_append(headers, contentType.empty() ? "Content-Type:" : ("Content-Type: " + contentType).c_str());
-  }
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  if (curl_easy_perform(curl) == CURLE_OK) {
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-    char* type = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
-    if (type != nullptr) reply.contentType = type;
-  }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  return reply;
-}
-
 }  // namespace
 
 ServiceProcess::ServiceProcess(const std::vector<std::string>& extraArguments) {
@@ -133,10 +105,43 @@ bool ServiceProcess::Running() {
 
 std::string ServiceCaFile() { return LIRATO_SERVICE_CA_FILE; }
 
-HttpReply Get(const std::string& url) { return Transfer(url, nullptr, {}, 10); }
+HttpReply Send(const HttpRequestForTest& request) {
+  HttpReply reply;
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) return reply;
+  curl_slist* headers = nullptr;
+  for (const auto& line : request.headers) headers = curl_slist_append(headers, line.c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, request.seconds);
+  curl_easy_setopt(curl, CURLOPT_CAINFO, ServiceCaFile().c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+  if (request.body) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+  }
+  if (!request.method.empty()) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (curl_easy_perform(curl) == CURLE_OK) {
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    char* type = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+    if (type != nullptr) reply.contentType = type;
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return reply;
+}
+
+HttpReply Get(const std::string& url) { return Send({.url = url, .seconds = 10}); }
 
 HttpReply Post(const std::string& url, const std::string& body, const std::string& contentType) {
-  return Transfer(url, &body, contentType, 60);
+  // A bare "Content-Type:" stops libcurl from sending its default form type.
+  return Send({.url = url,
+               .headers = {contentType.empty() ? "Content-Type:" : "Content-Type: " + contentType},
+               .body = body,
+               .seconds = 60});
 }
 
 std::string FetchToken(const ServiceProcess& service) {

@@ -53,6 +53,16 @@ struct HttpReply {
   std::string body;
 };
 
+// One request with the service CA trusted.
+struct HttpRequestForTest {
+  std::string url;
+  std::string method = {};                // empty: GET, or POST when there is a body
+  std::vector<std::string> headers = {};  // extra "Name: value" lines
+  std::optional<std::string> body = {};   // nullopt: no body
+  long seconds = 10;                      // overall limit
+};
+[[nodiscard]] HttpReply Send(const HttpRequestForTest& request);
+
 // GET with the service CA trusted; 10 s overall limit.
 [[nodiscard]] HttpReply Get(const std::string& url);
 // POST of body with the given Content-Type (empty: none sent); 60 s overall limit.
