@@ -1,6 +1,5 @@
 #include "service/synthesis_pool.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -17,27 +16,6 @@ namespace lirato::service {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Reads count bytes unless the deadline passes first, the peer closes or an error occurs.
-bool ReadBefore(int fd, std::size_t count, Clock::time_point deadline, std::string* out) {
-  out->resize(count);
-  std::size_t done = 0;
-  while (done < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
-    pollfd waiting{fd, POLLIN, 0};
-    const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    const ssize_t got = ::read(fd, out->data() + done, count - done);
-    if (got > 0) {
-      done += static_cast<std::size_t>(got);
-    } else if (got == 0 || errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -79,7 +57,7 @@ struct SynthesisPool::Worker {
       return false;
     }
     std::string ready;
-    if (!ReadBefore(fd, kWorkerReady.size(), Clock::now() + options.startTimeout, &ready) ||
+    if (!ReadExactly(fd, kWorkerReady.size(), &ready, Clock::now() + options.startTimeout) ||
         ready != kWorkerReady) {
       End();
       return false;
@@ -106,14 +84,14 @@ struct SynthesisPool::Worker {
     if (pid < 0 && !Spawn(options)) return {};
     const auto deadline = Clock::now() + options.jobTimeout;
     std::string header;
-    if (!WriteAll(fd, EncodeJobFrame(job)) || !ReadBefore(fd, kResultHeaderBytes, deadline, &header)) {
+    if (!WriteAll(fd, EncodeJobFrame(job)) || !ReadExactly(fd, kResultHeaderBytes, &header, deadline)) {
       End();
       return {};
     }
     const auto decoded = DecodeResultHeader(header);
     SynthesisResult result;
     if (!decoded || decoded->audioBytes > options.maxAudioBytes ||
-        !ReadBefore(fd, decoded->audioBytes, deadline, &result.audio)) {
+        !ReadExactly(fd, decoded->audioBytes, &result.audio, deadline)) {
       End();
       return {};
     }

@@ -1,5 +1,6 @@
 #include "service/worker_protocol.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -73,10 +74,20 @@ std::optional<ResultHeader> DecodeResultHeader(std::string_view header) {
   return ResultHeader{static_cast<SynthesisOutcomeKind>(outcome), GetUint32(header, 8)};
 }
 
-bool ReadExactly(int fd, std::size_t count, std::string* out) {
+bool ReadExactly(int fd, std::size_t count, std::string* out,
+                 std::optional<std::chrono::steady_clock::time_point> deadline) {
   out->resize(count);
   std::size_t done = 0;
   while (done < count) {
+    if (deadline) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd waiting{fd, POLLIN, 0};
+      const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return false;
+    }
     const ssize_t got = ::read(fd, out->data() + done, count - done);
     if (got > 0) {
       done += static_cast<std::size_t>(got);

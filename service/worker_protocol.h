@@ -6,6 +6,7 @@
 //   std::optional<SynthesisJob> job = DecodeJobFrame(frame);  // read by the worker
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,9 +38,11 @@ struct ResultHeader {
 // The decoded header, or nullopt when it is not one.
 [[nodiscard]] std::optional<ResultHeader> DecodeResultHeader(std::string_view header);
 
-// Blocking I/O on a descriptor, retried on EINTR. ReadExactly is false on end of file or
-// error (bytes read so far are lost); WriteAll is false on error.
-bool ReadExactly(int fd, std::size_t count, std::string* out);
+// Blocking I/O on a descriptor, retried on EINTR. ReadExactly is false on end of file,
+// error or when the deadline (if given) passes first (bytes read so far are lost);
+// WriteAll is false on error.
+bool ReadExactly(int fd, std::size_t count, std::string* out,
+                 std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 bool WriteAll(int fd, std::string_view bytes);
 
 }  // namespace lirato::service
