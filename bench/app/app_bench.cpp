@@ -1,7 +1,6 @@
 // Cost of one edit of a large body text: the whole text-changed handler (reading the edit
 // box, GBK conversion with CR LF, the count caption, the snapshot) and its parts.
 // LIRATO_BENCH_TINY=1 shrinks the text for a quick run.
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
@@ -37,11 +36,8 @@ std::unique_ptr<MainWindow> MakeWindow() {
   return std::make_unique<MainWindow>(std::move(environment));
 }
 
-// One character typed at the end of the body: the edit itself plus the whole handler.
-void BM_TypeOneCharacter(benchmark::State& state) {
-  auto window = MakeWindow();
-  window->SetBodyText(BodyOfGbkBytes(BodyBytes()));
-  auto* body = window->findChild<QPlainTextEdit*>(QStringLiteral("正文"));
+// Each iteration types one character at the end of the body or deletes it again.
+void TypeAndDeleteAtEnd(benchmark::State& state, QPlainTextEdit* body) {
   QTextCursor cursor(body->document());
   cursor.movePosition(QTextCursor::End);
   bool insert = true;
@@ -53,6 +49,14 @@ void BM_TypeOneCharacter(benchmark::State& state) {
     }
     insert = !insert;
   }
+}
+
+// One character typed at the end of the body: the edit itself plus the whole handler.
+void BM_TypeOneCharacter(benchmark::State& state) {
+  auto window = MakeWindow();
+  window->SetBodyText(BodyOfGbkBytes(BodyBytes()));
+  auto* body = window->findChild<QPlainTextEdit*>(QStringLiteral("正文"));
+  TypeAndDeleteAtEnd(state, body);
   state.counters["gbk_bytes"] = static_cast<double>(window->handOver().CopyBodyText().length());
 }
 BENCHMARK(BM_TypeOneCharacter)->Unit(benchmark::kMillisecond);
@@ -63,17 +67,7 @@ void BM_TypeOneCharacterWithoutHandler(benchmark::State& state) {
   window->SetBodyText(BodyOfGbkBytes(BodyBytes()));
   auto* body = window->findChild<QPlainTextEdit*>(QStringLiteral("正文"));
   QObject::disconnect(body, &QPlainTextEdit::textChanged, window.get(), nullptr);
-  QTextCursor cursor(body->document());
-  cursor.movePosition(QTextCursor::End);
-  bool insert = true;
-  for (auto _ : state) {
-    if (insert) {
-      cursor.insertText(QStringLiteral("语"));
-    } else {
-      cursor.deletePreviousChar();
-    }
-    insert = !insert;
-  }
+  TypeAndDeleteAtEnd(state, body);
 }
 BENCHMARK(BM_TypeOneCharacterWithoutHandler)->Unit(benchmark::kMillisecond);
 
@@ -93,12 +87,3 @@ void BM_BodyTextToGbk(benchmark::State& state) {
 BENCHMARK(BM_BodyTextToGbk)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
