@@ -34,6 +34,12 @@ class WinHttpTest : public ::testing::Test {
     EXPECT_EQ(requests.size(), 1u);
     return requests.empty() ? RecordedRequest{} : requests.front();
   }
+  // The one request that call sends to a fresh recording server.
+  static RecordedRequest SentRequest(WinHttpCall call) {
+    RecordingServer server;
+    HttpRequestWinHttp(Text(server.Url("/")), call);
+    return OnlyRequest(server);
+  }
   static std::vector<std::string> Values(const RecordedRequest& request, std::string_view name) {
     std::vector<std::string> values;
     for (const auto& [n, v] : request.headers) {
@@ -95,12 +101,10 @@ TEST_F(WinHttpTest, MethodNumbersAndFormContentType) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.method);
-    RecordingServer server;
     WinHttpCall call;
     call.method = row.method;
     call.extraHeaders = row.extraHeaders;
-    HttpRequestWinHttp(Text(server.Url("/")), call);
-    const RecordedRequest request = OnlyRequest(server);
+    const RecordedRequest request = SentRequest(call);
     EXPECT_EQ(request.method, row.verb);
     EXPECT_EQ(Values(request, "Content-Type"), row.contentTypes);
   }
@@ -144,11 +148,9 @@ TEST_F(WinHttpTest, UserAgentLines) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.extraHeaders);
-    RecordingServer server;
     WinHttpCall call;
     call.extraHeaders = row.extraHeaders;
-    HttpRequestWinHttp(Text(server.Url("/")), call);
-    EXPECT_EQ(Values(OnlyRequest(server), "User-Agent"), row.agents);
+    EXPECT_EQ(Values(SentRequest(call), "User-Agent"), row.agents);
   }
 }
 
@@ -167,14 +169,12 @@ TEST_F(WinHttpTest, KeepAliveLineRemoval) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.extraHeaders);
-    RecordingServer server;
     WinHttpCall call;
     call.extraHeaders = row.extraHeaders;
     call.addDefaultHeaders = row.defaults;
     call.normalizeHeaders = row.normalize;
-    HttpRequestWinHttp(Text(server.Url("/")), call);
     std::vector<std::string> lines;
-    for (const auto& [name, value] : OnlyRequest(server).headers) {
+    for (const auto& [name, value] : SentRequest(call).headers) {
       if (name == "Connection" || name == "connection") lines.push_back(name + ": " + value);
     }
     EXPECT_EQ(lines, row.connectionLines);
@@ -197,13 +197,11 @@ TEST_F(WinHttpTest, CookieLine) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.sendCookies);
-    RecordingServer server;
     WinHttpCall call;
     call.sendCookies = row.sendCookies;
     call.extraHeaders = row.extraHeaders;
     call.normalizeHeaders = row.normalize;
-    HttpRequestWinHttp(Text(server.Url("/")), call);
-    const RecordedRequest request = OnlyRequest(server);
+    const RecordedRequest request = SentRequest(call);
     EXPECT_EQ(Values(request, "Cookie"), row.cookieValues);
     if (!row.cookieValues.empty() && row.extraHeaders[0] == '\0') {
       EXPECT_EQ(request.headers.back().first, "Cookie");  // after the Cache-Control line
@@ -244,12 +242,10 @@ TEST_F(WinHttpTest, ServerCredentialPairs) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.user) + "/" + row.password);
-    RecordingServer server;
     WinHttpCall call;
     call.serverUser = row.user;
     call.serverPassword = row.password;
-    HttpRequestWinHttp(Text(server.Url("/")), call);
-    EXPECT_EQ(Values(OnlyRequest(server), "Authorization"), row.authorization);
+    EXPECT_EQ(Values(SentRequest(call), "Authorization"), row.authorization);
   }
 }
 
