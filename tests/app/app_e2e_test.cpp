@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "tests/app/port_relay.h"
-#include "tests/app/temp_directory.h"
 #include "tests/support/recording_server.h"
+#include "tests/support/temp_directory.h"
 
 extern char** environ;
 

@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using speech_test::PercentEncode;
 using speech_test::ReadFile;
-using speech_test::ScratchDirectory;
+using speech_test::TempDirectory;
 using speech_test::TokenReply;
 using testing::RecordedRequest;
 using testing::RecordingServer;
@@ -73,7 +73,7 @@ TEST(HandOverStress, EveryIdleClickRunsOneJobOnTheTextOfItsStart) {
   speech.SetResponder([](const RecordedRequest& request) {
     return ScriptedReply{.headers = {{"Content-Type", "audio/mp3"}}, .body = AudioFor(request)};
   });
-  ScratchDirectory dir;
+  TempDirectory dir;
 
   // Written by the UI thread only; read by the worker's callbacks through the atomics.
   std::vector<Text> edits{Text()};  // edits[n]: the body text after edit n; 0 is the empty start

@@ -42,7 +42,7 @@ using speech_test::kGbkFullStop;
 using speech_test::kToken;
 using speech_test::ReadFile;
 using speech_test::Repeat;
-using speech_test::ScratchDirectory;
+using speech_test::TempDirectory;
 using speech_test::TokenReply;
 using speech_test::WriteFile;
 using testing::RecordedRequest;
@@ -150,7 +150,7 @@ class JobFaults : public ::testing::Test {
 
   RecordingServer token_;
   RecordingServer speech_;
-  ScratchDirectory scratch_;
+  TempDirectory scratch_;
   std::filesystem::path dir_ = scratch_.path() / "program";
   Text tokenHost_;
   Text speechHost_;

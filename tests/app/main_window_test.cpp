@@ -26,8 +26,8 @@
 
 #include "net/transport_settings.h"
 #include "tests/app/fake_synthesis.h"
-#include "tests/app/temp_directory.h"
 #include "tests/support/recording_server.h"
+#include "tests/support/temp_directory.h"
 #include "text/code_page.h"
 
 namespace lirato {

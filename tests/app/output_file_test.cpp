@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "tests/app/temp_directory.h"
+#include "tests/support/temp_directory.h"
 
 namespace lirato {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "tests/app/fake_synthesis.h"
-#include "tests/app/temp_directory.h"
+#include "tests/support/temp_directory.h"
 #include "text/code_page.h"
 
 namespace lirato {

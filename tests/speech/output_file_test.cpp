@@ -12,7 +12,7 @@ namespace lirato::speech_test {
 namespace {
 
 TEST(OutputFile, TruncatesAnExistingFileAndAppendsAtTheEnd) {
-  ScratchDirectory scratch;
+  TempDirectory scratch;
   const auto path = scratch.path() / "a.mp3";
   WriteFile(path, "old content, longer than the new");
   OutputFile file;
@@ -28,7 +28,7 @@ TEST(OutputFile, TruncatesAnExistingFileAndAppendsAtTheEnd) {
 }
 
 TEST(OutputFile, GbkPathNamesTheUtf8FileOnDisk) {
-  ScratchDirectory scratch;
+  TempDirectory scratch;
   OutputFile file;
   ASSERT_TRUE(file.Open(Text((scratch.path().string() + "/") + Gbk("语音.mp3").str())));
   EXPECT_TRUE(file.Close());
@@ -36,7 +36,7 @@ TEST(OutputFile, GbkPathNamesTheUtf8FileOnDisk) {
 }
 
 TEST(OutputFile, OpenFailsInAMissingDirectory) {
-  ScratchDirectory scratch;
+  TempDirectory scratch;
   OutputFile file;
   EXPECT_FALSE(file.Open(Text((scratch.path() / "missing" / "a.mp3").string())));
   EXPECT_FALSE(file.IsOpen());
@@ -46,7 +46,7 @@ TEST(OutputFile, OpenFailsInAMissingDirectory) {
 }
 
 TEST(OutputFile, AFailedWriteLeavesNoPartOfItBehind) {
-  ScratchDirectory scratch;
+  TempDirectory scratch;
   const auto path = scratch.path() / "a.mp3";
   OutputFile file;
   ASSERT_TRUE(file.Open(Text(path.string())));
@@ -62,7 +62,7 @@ TEST(OutputFile, AFailedWriteLeavesNoPartOfItBehind) {
 }
 
 TEST(OutputFile, RemoveDeletesTheFileItOpened) {
-  ScratchDirectory scratch;
+  TempDirectory scratch;
   const auto path = scratch.path() / "a.mp3";
   OutputFile file;
   ASSERT_TRUE(file.Open(Text(path.string())));
@@ -73,7 +73,7 @@ TEST(OutputFile, RemoveDeletesTheFileItOpened) {
 }
 
 TEST(OutputFile, RemoveSparesAFileThatTookThePathOver) {
-  ScratchDirectory scratch;
+  TempDirectory scratch;
   const auto path = scratch.path() / "a.mp3";
   OutputFile file;
   ASSERT_TRUE(file.Open(Text(path.string())));
@@ -84,7 +84,7 @@ TEST(OutputFile, RemoveSparesAFileThatTookThePathOver) {
 }
 
 TEST(OutputFile, MovedFromFileIsClosed) {
-  ScratchDirectory scratch;
+  TempDirectory scratch;
   const auto path = scratch.path() / "a.mp3";
   OutputFile first;
   ASSERT_TRUE(first.Open(Text(path.string())));

@@ -5,9 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,18 +13,21 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 
 #include "speech/synthesize_to_file.h"
 #include "tests/support/recording_server.h"
+#include "tests/support/temp_directory.h"
 #include "text/text.h"
 
 namespace lirato::speech_test {
 
+using testing::ReadFile;
 using testing::RecordedRequest;
 using testing::RecordingServer;
 using testing::ScriptedReply;
+using testing::TempDirectory;
+using testing::WriteFile;
 
 inline constexpr char kToken[] = "24.tok-en.2592000";
 inline constexpr char kGbkFullStop[] = "\xA1\xA3";
@@ -101,35 +102,6 @@ class FileSizeLimit {
   void (*previousHandler_)(int) = SIG_DFL;
 };
 
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lirato-speech-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::optional<std::string> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteFile(const std::filesystem::path& path, std::string_view content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
 inline std::vector<std::string> Bodies(const std::vector<RecordedRequest>& requests) {
   std::vector<std::string> bodies;
   for (const auto& request : requests) bodies.push_back(request.body);
@@ -172,7 +144,7 @@ class SpeechServiceTest : public ::testing::Test {
 
   RecordingServer token_;
   RecordingServer speech_;
-  ScratchDirectory scratch_;
+  TempDirectory scratch_;
   Text tokenHost_;
   Text speechHost_;
   std::filesystem::path outputPath_;
