@@ -25,10 +25,10 @@ namespace lirato {
 namespace {
 
 using namespace std::chrono_literals;
-using speech_test::PercentEncode;
 using speech_test::ReadFile;
 using speech_test::TempDirectory;
 using speech_test::TokenReply;
+using testing::PercentEncodeAll;
 using testing::RecordedRequest;
 using testing::RecordingServer;
 using testing::ScriptedReply;
@@ -154,7 +154,7 @@ TEST(HandOverStress, EveryIdleClickRunsOneJobOnTheTextOfItsStart) {
     const std::string sent = TexField(requests[job].body);
     bool matched = false;
     for (int k = idleClicks[job]; k <= startBounds[job] && !matched; ++k) {
-      matched = PercentEncode(AnsiToUtf8(edits[static_cast<std::size_t>(k)]).str()) == sent;
+      matched = PercentEncodeAll(AnsiToUtf8(edits[static_cast<std::size_t>(k)]).str()) == sent;
     }
     EXPECT_TRUE(matched) << "sent a text that was not the body text when the job started (edits "
                          << idleClicks[job] << " to " << startBounds[job] << ")";

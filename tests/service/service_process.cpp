@@ -154,20 +154,4 @@ std::string FetchToken(const ServiceProcess& service) {
   return end == std::string::npos ? std::string{} : reply.body.substr(start + marker.size(), end - start - marker.size());
 }
 
-std::string PercentEncodeAll(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const unsigned char byte : text) {
-    out.push_back('%');
-    out.push_back(kHex[byte >> 4]);
-    out.push_back(kHex[byte & 0x0F]);
-  }
-  return out;
-}
-
-std::string ClientForm(const FormFieldsForTest& f) {
-  return "tex=" + f.tex + "&lan=" + f.lan + "&cuid=" + f.cuid + "&ctp=" + f.ctp + "&spd=" + f.spd + "&pit=" + f.pit +
-         "&vol=" + f.vol + "&per=" + f.per + "&aue=" + f.aue + "&tok=" + f.tok;
-}
-
 }  // namespace lirato::testing

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/client_form.h"
+
 namespace lirato::testing {
 
 class ServiceProcess {
@@ -71,23 +73,5 @@ struct HttpRequestForTest {
 
 // A fresh token from the service, or empty.
 [[nodiscard]] std::string FetchToken(const ServiceProcess& service);
-
-// Every byte of text as "%XY" (upper-case hex), as the client sends it.
-[[nodiscard]] std::string PercentEncodeAll(const std::string& text);
-
-// The client's form body with the given encoded text and token and the other fields as given.
-struct FormFieldsForTest {
-  std::string tex;  // already encoded
-  std::string lan = "zh";
-  std::string cuid = "torvy";
-  std::string ctp = "1";
-  std::string spd = "5";
-  std::string pit = "5";
-  std::string vol = "5";
-  std::string per = "111";
-  std::string aue = "3";
-  std::string tok;
-};
-[[nodiscard]] std::string ClientForm(const FormFieldsForTest& fields);
 
 }  // namespace lirato::testing

@@ -16,12 +16,15 @@
 #include <sys/resource.h>
 
 #include "speech/synthesize_to_file.h"
+#include "tests/support/client_form.h"
 #include "tests/support/recording_server.h"
 #include "tests/support/temp_directory.h"
 #include "text/text.h"
 
 namespace lirato::speech_test {
 
+using testing::ClientForm;
+using testing::PercentEncodeAll;
 using testing::ReadFile;
 using testing::RecordedRequest;
 using testing::RecordingServer;
@@ -33,22 +36,9 @@ inline constexpr char kToken[] = "24.tok-en.2592000";
 inline constexpr char kGbkFullStop[] = "\xA1\xA3";
 inline constexpr char kUtf8FullStop[] = "\xE3\x80\x82";
 
-// Every byte as "%XX", upper-case: what the client must make of a text's UTF-8 form.
-inline std::string PercentEncode(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += '%';
-    out += kHex[c >> 4];
-    out += kHex[c & 0xF];
-  }
-  return out;
-}
-
 // The form body for a text given as UTF-8, with every field at its default.
 inline std::string DefaultBody(std::string_view utf8Text, std::string_view token = kToken) {
-  return "tex=" + PercentEncode(utf8Text) + "&lan=zh&cuid=torvy&ctp=1&spd=5&pit=5&vol=5&per=111&aue=3&tok=" +
-         std::string(token);
+  return ClientForm({.tex = PercentEncodeAll(utf8Text), .tok = std::string(token)});
 }
 
 inline std::string Repeat(std::string_view unit, int times) {
