@@ -15,11 +15,6 @@ token_port=18443
 speech_port=18080
 log=build/lirato-speech-service.log
 
-if [ ! -x "$program" ]; then
-  echo "build finished; the program is not part of this build yet"
-  exit 0
-fi
-
 for port in "$token_port" "$speech_port"; do
   if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
     echo "run.sh: something already listens on 127.0.0.1:$port; stop it (an earlier speech service?) and try again" >&2
