@@ -131,8 +131,8 @@ void CheckAnyBody(std::string_view raw) {
 }
 
 void CheckTokenQuery(std::string_view query, std::string_view id, std::string_view secret) {
-  static TokenStore store(64, std::chrono::seconds(3600));
-  const auto now = TokenStore::Clock::now();
+  static const TokenSigner store(std::string(32, 'k'), std::chrono::seconds(3600));
+  const auto now = TokenSigner::Clock::now();
   const ClientCredentials credentials{std::string(id), std::string(secret)};
 
   const std::string target = "/oauth/2.0/token?" + std::string(query);

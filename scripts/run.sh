@@ -23,7 +23,9 @@ for port in "$token_port" "$speech_port"; do
 done
 
 ready=$(mktemp)
-"$service" --token-port="$token_port" --speech-port="$speech_port" >"$ready" 2>"$log" &
+# --quiet: no line per request, so the log holds start-up and failure messages only and
+# cannot grow with use; run the service by hand without it to watch the requests.
+"$service" --quiet --token-port="$token_port" --speech-port="$speech_port" >"$ready" 2>"$log" &
 service_pid=$!
 stop_service() {
   kill -TERM "$service_pid" 2>/dev/null || true

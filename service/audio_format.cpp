@@ -14,9 +14,9 @@ int SampleRate(AudioFormat format) { return format == AudioFormat::Pcm8k ? 8000 
 
 std::string_view ContentType(AudioFormat format) {
   switch (format) {
-    case AudioFormat::Mp3: return "audio/mp3";
-    case AudioFormat::Pcm16k: return "audio/basic;codec=pcm;rate=16000;channel=1";
-    case AudioFormat::Pcm8k: return "audio/basic;codec=pcm;rate=8000;channel=1";
+    case AudioFormat::Mp3: return "audio/mpeg";
+    case AudioFormat::Pcm16k: return "audio/L16;rate=16000";
+    case AudioFormat::Pcm8k: return "audio/L16;rate=8000";
     case AudioFormat::Wav: return "audio/wav";
   }
   return "application/octet-stream";

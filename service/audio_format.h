@@ -1,6 +1,6 @@
 // The audio formats of the speech endpoint's "aue" field and their reply content types.
 //
-//   AudioFormatForAue("3") == AudioFormat::Mp3;  ContentType(AudioFormat::Mp3) == "audio/mp3"
+//   AudioFormatForAue("3") == AudioFormat::Mp3;  ContentType(AudioFormat::Mp3) == "audio/mpeg"
 #pragma once
 
 #include <optional>
@@ -21,7 +21,8 @@ enum class AudioFormat {
 // Sample rate of the format's audio in Hz.
 [[nodiscard]] int SampleRate(AudioFormat format);
 
-// Content-Type of a reply carrying the format.
+// Content-Type of a reply carrying the format: the registered types (audio/mpeg, RFC 2586
+// audio/L16 with its rate, audio/wav).
 [[nodiscard]] std::string_view ContentType(AudioFormat format);
 
 }  // namespace lirato::service

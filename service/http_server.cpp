@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/range/iterator_range.hpp>
 
 #include <array>
 #include <atomic>
@@ -17,6 +18,7 @@
 
 #include "service/json_text.h"
 #include "service/synthesis_request.h"
+#include "service/transfer_coding.h"
 
 namespace lirato::service {
 namespace {
@@ -49,14 +51,14 @@ std::string LowerMediaType(std::string_view contentType) {
 }  // namespace
 
 struct SpeechServer::Impl {
-  Impl(const ServiceOptions& options, ClientCredentials credentials, TokenStore& tokens, SynthesisPool& pool)
+  Impl(const ServiceOptions& options, ClientCredentials credentials, const TokenSigner& tokens, SynthesisPool& pool)
       : options(options), credentials(std::move(credentials)), tokens(tokens), pool(pool) {}
   // Pool completions post to the io_context, so the pool ends before it does.
   ~Impl() { pool.Stop(); }
 
   const ServiceOptions& options;
   const ClientCredentials credentials;
-  TokenStore& tokens;
+  const TokenSigner& tokens;
   SynthesisPool& pool;
   std::atomic<int> connections{0};
 
@@ -99,22 +101,31 @@ Response SpeechError(const ServiceError& error, unsigned version, bool keepAlive
                       version, keepAlive);
 }
 
-// The JSON error for a request that could not be read whole, by endpoint.
-Response UnreadableRequest(Endpoint endpoint, const beast::error_code& error) {
-  int status = 400;
-  std::string_view message = "请求格式错误";
-  if (error == http::error::body_limit) {
-    status = 413;
-    message = "请求过大";
-  } else if (error == http::error::header_limit) {
-    status = 431;
-    message = "请求头过大";
-  }
+// The JSON error of the HTTP exchange itself, in each endpoint's form; the connection closes after it.
+Response ExchangeError(Endpoint endpoint, int status, std::string_view message, std::string_view description) {
   if (endpoint == Endpoint::Token) {
-    return JsonResponse(static_cast<unsigned>(status), OAuthErrorBody("invalid_request", error.message()), 11,
-                        false);
+    return JsonResponse(static_cast<unsigned>(status), OAuthErrorBody("invalid_request", description), 11, false);
   }
   return SpeechError(RequestError(status, message), 11, false);
+}
+
+// The JSON error for a request that could not be read whole, by endpoint.
+Response UnreadableRequest(Endpoint endpoint, const beast::error_code& error) {
+  if (error == http::error::body_limit) return ExchangeError(endpoint, 413, "请求过大", error.message());
+  if (error == http::error::header_limit) return ExchangeError(endpoint, 431, "请求头过大", error.message());
+  return ExchangeError(endpoint, 400, "请求格式错误", error.message());
+}
+
+// Every Transfer-Encoding line of the request, as one list.
+TransferCodings RequestCodings(const http::request_parser<http::string_body>::value_type& request) {
+  std::string joined;
+  bool present = false;
+  for (const auto& field : boost::make_iterator_range(request.equal_range(http::field::transfer_encoding))) {
+    if (present) joined += ',';
+    joined += View(field.value());
+    present = true;
+  }
+  return CheckTransferCodings(joined, present);
 }
 
 template <class Stream>
@@ -161,6 +172,18 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     if (error) return OnReadError(error);
     started_ = SteadyClock::now();
     const auto& request = parser_->get();
+    // A body in a coding the service cannot undo has no length it can find: refuse and close.
+    switch (RequestCodings(request)) {
+      case TransferCodings::Unsupported:
+        return Send(ExchangeError(endpoint_, 501, "不支持的传输编码", "unsupported transfer coding"),
+                    View(request.method_string()), View(request.target()));
+      case TransferCodings::Malformed:
+        return Send(ExchangeError(endpoint_, 400, "传输编码格式错误", "malformed Transfer-Encoding"),
+                    View(request.method_string()), View(request.target()));
+      case TransferCodings::None:
+      case TransferCodings::Chunked:
+        break;
+    }
     // curl and others hold the body back until told to go on.
     if (beast::iequals(request[http::field::expect], "100-continue") && !parser_->is_done()) {
       continue_.emplace(http::status::continue_, request.version());
@@ -204,7 +227,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
                                            .target = View(request_.target()),
                                            .contentType = View(request_[http::field::content_type]),
                                            .body = request_.body()},
-                                          server_.credentials, server_.tokens, TokenStore::Clock::now());
+                                          server_.credentials, server_.tokens, TokenSigner::Clock::now());
       Response response = JsonResponse(static_cast<unsigned>(reply.httpStatus), reply.body, version, keepAlive);
       response.set(http::field::cache_control, "no-store");
       response.set(http::field::pragma, "no-cache");
@@ -226,7 +249,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     }
     auto parsed = ParseSynthesisRequest(
         request_.body(), {.maxTextBytes = server_.options.maxTextBytes},
-        [this](std::string_view token) { return server_.tokens.IsValid(token, TokenStore::Clock::now()); });
+        [this](std::string_view token) { return server_.tokens.IsValid(token, TokenSigner::Clock::now()); });
     if (const auto* failure = std::get_if<ServiceError>(&parsed)) {
       return Send(SpeechError(*failure, version, keepAlive));
     }
@@ -338,7 +361,7 @@ void SpeechServer::Impl::Accept(tcp::acceptor& acceptor, Endpoint endpoint) {
   });
 }
 
-SpeechServer::SpeechServer(const ServiceOptions& options, ClientCredentials credentials, TokenStore& tokens,
+SpeechServer::SpeechServer(const ServiceOptions& options, ClientCredentials credentials, const TokenSigner& tokens,
                            SynthesisPool& pool)
     : impl_(std::make_unique<Impl>(options, std::move(credentials), tokens, pool)) {}
 

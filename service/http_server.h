@@ -12,14 +12,14 @@
 #include "service/service_options.h"
 #include "service/synthesis_pool.h"
 #include "service/token_grant.h"
-#include "service/token_store.h"
+#include "service/token_signer.h"
 
 namespace lirato::service {
 
 class SpeechServer {
  public:
   // pool must have been started and outlive the server; the server stops it when it ends.
-  SpeechServer(const ServiceOptions& options, ClientCredentials credentials, TokenStore& tokens,
+  SpeechServer(const ServiceOptions& options, ClientCredentials credentials, const TokenSigner& tokens,
                SynthesisPool& pool);
   ~SpeechServer();
   SpeechServer(const SpeechServer&) = delete;

@@ -11,7 +11,7 @@
 #include "service/service_options.h"
 #include "service/synthesis_pool.h"
 #include "service/synthesis_worker.h"
-#include "service/token_store.h"
+#include "service/token_signer.h"
 
 namespace {
 
@@ -66,7 +66,17 @@ int main(int argc, char** argv) {
     std::cerr << "lirato-speech-service: the synthesis workers did not start (is espeak-ng-data installed?)\n";
     return 1;
   }
-  TokenStore tokens(options.maxTokens, options.tokenLifetime);
+  // Instances that share --token-key accept each other's tokens; without it, tokens last
+  // as long as this process.
+  std::string keyError;
+  const auto key = options.tokenKeyFile.empty() ? TokenSigner::NewKey()
+                                                : TokenSigner::LoadKey(options.tokenKeyFile, &keyError);
+  if (!key) {
+    std::cerr << "lirato-speech-service: " << (keyError.empty() ? "no random bytes for the token key" : keyError)
+              << "\n";
+    return 1;
+  }
+  const TokenSigner tokens(*key, options.tokenLifetime);
   SpeechServer server(options, {kClientId, kClientSecret}, tokens, pool);
   std::string error;
   if (!server.Listen(&error)) {

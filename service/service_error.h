@@ -30,7 +30,7 @@ inline constexpr int kErrRequest = 505;
 [[nodiscard]] ServiceError AudioTooLongError();                        // 413, 503
 [[nodiscard]] ServiceError BusyError();                                // 503, 504
 [[nodiscard]] ServiceError InternalError();                            // 500, 500
-// Errors of the HTTP exchange itself (status 400, 404, 405, 413, 415, 431), err_no 505.
+// Errors of the HTTP exchange itself (status 400, 404, 405, 413, 415, 431, 501, 503), err_no 505.
 [[nodiscard]] ServiceError RequestError(int httpStatus, std::string_view message);
 
 }  // namespace lirato::service

@@ -35,7 +35,8 @@ std::string ServiceUsage() {
          "  --write-timeout=S          to send a whole reply (60)\n"
          "  --synthesis-timeout=S      for one synthesis (120)\n"
          "  --token-lifetime=S         expires_in of issued tokens (2592000)\n"
-         "  --max-tokens=N             tokens kept at once (100000)\n"
+         "  --token-key=FILE           key that signs the tokens, 32 bytes or more; instances\n"
+         "                             sharing it accept each other's tokens (a new key per start)\n"
          "  --quiet                    no line per request on stderr\n"
          "Once listening it prints \"token-port=N speech-port=M\" on stdout.\n";
 }
@@ -82,7 +83,7 @@ std::variant<ServiceOptions, std::string> ParseServiceOptions(const std::vector<
       {"--write-timeout", seconds(&options.writeTimeout, 1, 3600)},
       {"--synthesis-timeout", seconds(&options.synthesisTimeout, 1, 3600)},
       {"--token-lifetime", seconds(&options.tokenLifetime, 1, kMany)},
-      {"--max-tokens", count(&options.maxTokens, 1, 1 << 30)},
+      {"--token-key", word(&options.tokenKeyFile)},
   };
   const std::map<std::string, bool*> flags{{"--quiet", &options.quiet},
                                            {"--synthesis-worker", &options.synthesisWorker},

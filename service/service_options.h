@@ -29,7 +29,7 @@ struct ServiceOptions {
   std::chrono::seconds writeTimeout{60}; // to send one whole reply
   std::chrono::seconds synthesisTimeout{120};
   std::chrono::seconds tokenLifetime{30 * 24 * 3600};
-  std::size_t maxTokens = 100000;
+  std::string tokenKeyFile;              // HMAC key of the tokens (32 bytes or more); empty: a new one
   bool quiet = false;                    // no line per request on stderr
   bool synthesisWorker = false;          // run as a worker process on fd 0
   bool help = false;

@@ -29,7 +29,7 @@ bool IsFormContentType(std::string_view contentType) {
 }  // namespace
 
 TokenReply GrantToken(const TokenRequest& request, const ClientCredentials& credentials,
-                      TokenStore& store, TokenStore::Clock::time_point now) {
+                      const TokenSigner& signer, TokenSigner::Clock::time_point now) {
   const auto question = request.target.find('?');
   const std::string_view path = request.target.substr(0, question);
   const std::string_view query =
@@ -66,7 +66,7 @@ TokenReply GrantToken(const TokenRequest& request, const ClientCredentials& cred
     return Error(400, "unsupported_grant_type", "only client_credentials is supported");
   }
 
-  const auto issued = store.Issue(now);
+  const auto issued = signer.Issue(now);
   if (!issued) return Error(500, "server_error", "no token could be made");
   return {200, "{\"access_token\":\"" + issued->token +
                    "\",\"token_type\":\"bearer\",\"expires_in\":" +

@@ -2,13 +2,13 @@
 // 4.4, 5.1 and 5.2) for the query of a GET, as the client sends it, or a form POST.
 //
 //   TokenReply reply = GrantToken({.method = "GET", .target = "/oauth/2.0/token?grant_type=..."},
-//                                 credentials, store, TokenStore::Clock::now());
+//                                 credentials, signer, TokenSigner::Clock::now());
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "service/token_store.h"
+#include "service/token_signer.h"
 
 namespace lirato::service {
 
@@ -37,6 +37,6 @@ struct TokenReply {
 // 401 invalid_client (unknown client or wrong secret), 400 unsupported_grant_type,
 // 500 server_error when no token could be made.
 [[nodiscard]] TokenReply GrantToken(const TokenRequest& request, const ClientCredentials& credentials,
-                                    TokenStore& store, TokenStore::Clock::time_point now);
+                                    const TokenSigner& signer, TokenSigner::Clock::time_point now);
 
 }  // namespace lirato::service

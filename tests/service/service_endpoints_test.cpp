@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <regex>
 
@@ -125,8 +127,8 @@ TEST_F(ServiceEndpoints, EachAudioFormatDecodesAtItsRateAndGrowsWithTheText) {
     std::string contentType;
     int rate;
   };
-  for (const Case& c : {Case{"3", "audio/mp3", 16000}, Case{"4", "audio/basic;codec=pcm;rate=16000;channel=1", 16000},
-                        Case{"5", "audio/basic;codec=pcm;rate=8000;channel=1", 8000}, Case{"6", "audio/wav", 16000}}) {
+  for (const Case& c : {Case{"3", "audio/mpeg", 16000}, Case{"4", "audio/L16;rate=16000", 16000},
+                        Case{"5", "audio/L16;rate=8000", 8000}, Case{"6", "audio/wav", 16000}}) {
     SCOPED_TRACE(c.aue);
     const HttpReply once = Speak(kSentence, c.aue);
     const HttpReply twice = Speak(kSentence + kSentence, c.aue);
@@ -223,6 +225,9 @@ TEST_F(ServiceEndpoints, MalformedHttpGetsAJsonErrorAndTheConnectionCloses) {
       {"bad version", "POST /text2audio HTTP/9.x\r\n\r\n", "400"},
       {"bad content length", "POST /text2audio HTTP/1.1\r\nContent-Length: -5\r\n\r\n", "400"},
       {"two content lengths", "POST /text2audio HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", "400"},
+      {"gzip transfer coding", "POST /text2audio HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\ntex=x", "501"},
+      {"gzip then chunked", "POST /text2audio HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", "501"},
+      {"chunked then gzip", "POST /text2audio HTTP/1.1\r\nTransfer-Encoding: chunked, gzip\r\n\r\n", "400"},
       {"header too large", "POST /text2audio HTTP/1.1\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n", "431"},
       {"declared body too large", "POST /text2audio HTTP/1.1\r\nContent-Length: 99999999\r\n\r\n", "413"},
       {"chunked body too large",
@@ -325,6 +330,33 @@ TEST(ServiceLimits, BusyServiceSaysSoInJson) {
   EXPECT_GE(audio, 1);
   EXPECT_GE(busy, 1);
   EXPECT_EQ(audio + busy, 3);
+}
+
+// Replicas behind a load balancer: a token from one instance is good at another that
+// shares its key, and only there.
+TEST(ServiceTokens, InstancesSharingAKeyAcceptEachOthersTokens) {
+  const auto key = std::filesystem::temp_directory_path() / ("lirato-token-key-" + std::to_string(::getpid()));
+  std::ofstream(key, std::ios::binary) << "0123456789abcdef0123456789abcdef";
+  ServiceProcess first({"--workers=1", "--token-key=" + key.string()});
+  ServiceProcess second({"--workers=1", "--token-key=" + key.string()});
+  ServiceProcess stranger({"--workers=1"});
+  std::filesystem::remove(key);
+  ASSERT_TRUE(first.Started() && second.Started() && stranger.Started());
+  const std::string token = FetchToken(first);
+  ASSERT_EQ(token.size(), 64u);
+  const std::string body = ClientForm({.tex = PercentEncodeAll("你好"), .tok = token});
+  EXPECT_EQ(Post(second.SpeechUrl(), body).status, 200);
+  const HttpReply refused = Post(stranger.SpeechUrl(), body);
+  EXPECT_EQ(refused.status, 401);
+  EXPECT_EQ(ErrNo(refused), 502);
+}
+
+TEST(ServiceTokens, AShortKeyFileStopsTheStart) {
+  const auto key = std::filesystem::temp_directory_path() / ("lirato-short-key-" + std::to_string(::getpid()));
+  std::ofstream(key, std::ios::binary) << "too short";
+  ServiceProcess service({"--workers=1", "--token-key=" + key.string()});
+  std::filesystem::remove(key);
+  EXPECT_FALSE(service.Started());
 }
 
 TEST(ServiceLifecycle, SigtermStopsTheServiceCleanly) {

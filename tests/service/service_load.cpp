@@ -190,14 +190,14 @@ std::string SpeechPost(const std::string& body, const std::string& extraHeaders)
 }
 
 std::vector<LoadCase> GoodLoadCases(const std::string& token) {
-  const std::string mp3 = "audio/mp3";
+  const std::string mp3 = "audio/mpeg";
   return {
       Good("mp3 default voice", token, "今天天气很好。", "3", mp3, "111"),
       Good("mp3 voice 0, fast", token, "你好，世界！", "3", mp3, "0", "8"),
       Good("wav voice 3", token, "我们一起去公园散步吧。", "6", "audio/wav", "3"),
       Good("mp3 voice 4, loud", token, "春天来了，花儿都开了。", "3", mp3, "4", "5", "9"),
-      Good("pcm 16k voice 1", token, "图书馆里很安静。", "4", "audio/basic;codec=pcm;rate=16000;channel=1", "1"),
-      Good("pcm 8k", token, "他每天早上六点起床。", "5", "audio/basic;codec=pcm;rate=8000;channel=1", "111"),
+      Good("pcm 16k voice 1", token, "图书馆里很安静。", "4", "audio/L16;rate=16000", "1"),
+      Good("pcm 8k", token, "他每天早上六点起床。", "5", "audio/L16;rate=8000", "111"),
   };
 }
 
@@ -225,6 +225,12 @@ std::vector<LoadCase> BadLoadCases(const std::string& token) {
       SpeechError("two lengths", "POST /text2audio HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400,
                   505),
       SpeechError("bad chunk size", "POST /text2audio HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n",
+                  400, 505),
+      SpeechError("gzip transfer coding",
+                  "POST /text2audio HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n" + withTex(PercentEncodeAll("你")), 501,
+                  505),
+      SpeechError("gzip after chunked",
+                  "POST /text2audio HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n0\r\n\r\n",
                   400, 505),
       SpeechError("header without colon", "POST /text2audio HTTP/1.1\r\nHost x\r\nContent-Length: 0\r\n\r\n", 400, 505),
       SpeechError(std::string("zero byte in a header"),
@@ -280,6 +286,8 @@ std::vector<LoadCase> BadLoadCases(const std::string& token) {
                  "invalid_request"),
       TokenError("token DELETE", tokenPath + "grant_type=client_credentials" + creds, 405, "invalid_request", {},
                  "DELETE"),
+      TokenError("token gzip transfer coding", tokenPath + "grant_type=client_credentials" + creds, 501,
+                 "invalid_request", "Transfer-Encoding: gzip"),
       TokenError("token header too large", tokenPath + "grant_type=client_credentials" + creds, 431, "invalid_request",
                  "X-Big: " + std::string(20000, 'b')),
   };

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 namespace lirato::service {
@@ -23,11 +27,11 @@ class TokenGrantTest : public ::testing::Test {
   TokenReply Get(const std::string& target) {
     return GrantToken({.method = "GET", .target = target}, kCredentials, store, now);
   }
-  TokenStore store{100, 3600s};
-  TokenStore::Clock::time_point now = TokenStore::Clock::now();
+  TokenSigner store{std::string(32, 'k'), 3600s};
+  TokenSigner::Clock::time_point now = TokenSigner::Clock::now();
 };
 
-TEST_F(TokenGrantTest, ClientCredentialsGrantIssuesABearerTokenThatTheStoreKnows) {
+TEST_F(TokenGrantTest, ClientCredentialsGrantIssuesABearerTokenThatValidates) {
   const TokenReply reply = Get("/oauth/2.0/token?" + kGoodQuery);
   EXPECT_EQ(reply.httpStatus, 200);
   const std::string token = TokenOf(reply.body);
@@ -78,7 +82,6 @@ TEST_F(TokenGrantTest, ErrorsFollowTheOAuthErrorObject) {
     EXPECT_EQ(reply.body.rfind("{\"error\":\"" + c.error + "\"", 0), 0u) << reply.body;
     EXPECT_EQ(reply.body.find("access_token"), std::string::npos);
   }
-  EXPECT_EQ(store.Size(), 0u);
 }
 
 TEST_F(TokenGrantTest, OtherMethodsAndNonFormPostsAreRefused) {
@@ -92,34 +95,92 @@ TEST_F(TokenGrantTest, OtherMethodsAndNonFormPostsAreRefused) {
             400);
 }
 
-TEST(TokenStore, TokensExpireAfterTheirLifetime) {
-  TokenStore store(10, 60s);
-  const auto start = TokenStore::Clock::now();
-  const auto issued = store.Issue(start);
+TEST(TokenSigner, TokensExpireAfterTheirLifetime) {
+  const TokenSigner signer(std::string(32, 'k'), 60s);
+  const auto start = TokenSigner::Clock::now();
+  const auto issued = signer.Issue(start);
   ASSERT_TRUE(issued);
   EXPECT_EQ(issued->lifetime, 60s);
-  EXPECT_TRUE(store.IsValid(issued->token, start + 59s));
-  EXPECT_FALSE(store.IsValid(issued->token, start + 60s));
-  EXPECT_FALSE(store.IsValid("", start));
-  EXPECT_FALSE(store.IsValid(issued->token.substr(1), start));
+  EXPECT_TRUE(signer.IsValid(issued->token, start));
+  EXPECT_TRUE(signer.IsValid(issued->token, start + 59s));
+  EXPECT_FALSE(signer.IsValid(issued->token, start + 60s));
 }
 
-TEST(TokenStore, StaysWithinCapacityDroppingExpiredThenOldestTokens) {
-  TokenStore store(3, 60s);
-  const auto start = TokenStore::Clock::now();
-  const auto first = store.Issue(start);
-  const auto second = store.Issue(start + 10s);
-  const auto third = store.Issue(start + 20s);
-  const auto fourth = store.Issue(start + 30s);  // full: the oldest goes
-  EXPECT_EQ(store.Size(), 3u);
-  EXPECT_FALSE(store.IsValid(first->token, start + 30s));
-  EXPECT_TRUE(store.IsValid(second->token, start + 30s));
-  EXPECT_TRUE(store.IsValid(fourth->token, start + 30s));
-  // At 75 s the first two have expired and are swept before the new one goes in.
-  const auto fifth = store.Issue(start + 75s);
-  EXPECT_EQ(store.Size(), 3u);
-  EXPECT_TRUE(store.IsValid(third->token, start + 75s));
-  EXPECT_TRUE(store.IsValid(fifth->token, start + 75s));
+// Nothing is stored, so no number of later tokens can push a live one out.
+TEST(TokenSigner, ATokenStaysValidAfterThirtyThousandOthers) {
+  const TokenSigner signer(std::string(40, 'k'), std::chrono::seconds(30 * 24 * 3600));
+  const auto now = TokenSigner::Clock::now();
+  const auto first = signer.Issue(now);
+  ASSERT_TRUE(first);
+  std::string last;
+  for (int i = 0; i < 30000; ++i) last = signer.Issue(now)->token;
+  EXPECT_NE(last, first->token);
+  EXPECT_TRUE(signer.IsValid(first->token, now + std::chrono::hours(24 * 29)));
+  EXPECT_TRUE(signer.IsValid(last, now));
+}
+
+TEST(TokenSigner, OnlyTheSameKeyAcceptsAToken) {
+  const std::string key(32, 'a');
+  const auto now = TokenSigner::Clock::now();
+  const auto issued = TokenSigner(key, 600s).Issue(now);
+  ASSERT_TRUE(issued);
+  EXPECT_TRUE(TokenSigner(key, 60s).IsValid(issued->token, now));
+  EXPECT_FALSE(TokenSigner(std::string(32, 'b'), 600s).IsValid(issued->token, now));
+}
+
+TEST(TokenSigner, AlteredOrMalformedTokensAreRefused) {
+  const TokenSigner signer(std::string(32, 'k'), 600s);
+  const auto now = TokenSigner::Clock::now();
+  const std::string token = signer.Issue(now)->token;
+  const auto flipped = [&](std::size_t at) {
+    std::string copy = token;
+    copy[at] = copy[at] == '0' ? '1' : '0';
+    return copy;
+  };
+  struct Case {
+    std::string name;
+    std::string token;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"one digit short", token.substr(1)},
+      {"one digit more", token + "0"},
+      {"expiry pushed on", flipped(2)},
+      {"nonce changed", flipped(20)},
+      {"signature changed", flipped(63)},
+      {"upper-case digits", [&] {
+         std::string upper = token;
+         for (auto& c : upper) c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
+         return upper;
+       }()},
+      {"not hex", std::string(64, 'z')},
+      {"all zero", std::string(64, '0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(signer.IsValid(c.token, now));
+  }
+}
+
+TEST(TokenSigner, KeyFilesNeedThirtyTwoBytes) {
+  const auto directory = std::filesystem::temp_directory_path();
+  const auto shortKey = directory / ("lirato-short-key-" + std::to_string(::getpid()));
+  const auto goodKey = directory / ("lirato-good-key-" + std::to_string(::getpid()));
+  std::ofstream(shortKey, std::ios::binary) << std::string(31, 'x');
+  std::ofstream(goodKey, std::ios::binary) << std::string(31, 'x') << '\0' << "y";
+  std::string error;
+  EXPECT_FALSE(TokenSigner::LoadKey(shortKey.string(), &error));
+  EXPECT_NE(error.find("31 bytes"), std::string::npos) << error;
+  EXPECT_FALSE(TokenSigner::LoadKey((directory / "lirato-no-such-key").string(), &error));
+  const auto key = TokenSigner::LoadKey(goodKey.string(), &error);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->size(), 33u);
+  std::filesystem::remove(shortKey);
+  std::filesystem::remove(goodKey);
+  const auto fresh = TokenSigner::NewKey();
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->size(), TokenSigner::kMinKeyBytes);
+  EXPECT_NE(fresh, TokenSigner::NewKey());
 }
 
 }  // namespace

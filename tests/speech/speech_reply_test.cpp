@@ -20,6 +20,12 @@ TEST(SpeechReply, AudioOnlyWith2xxAWholeBodyAndNoJsonOrTextType) {
   const std::vector<Case> cases = {
       {"mp3", "HTTP/1.1 200 OK\r\nContent-Type: audio/mp3\r\nContent-Length: 4", "ID3x", SpeechReplyKind::Audio},
       {"pcm", "HTTP/1.1 200 OK\r\nContent-Type: audio/basic;codec=pcm;rate=16000", "\x01\x02", SpeechReplyKind::Audio},
+      {"registered mp3 type", "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nTransfer-Encoding: chunked\r\n\r\n",
+       "\xFF\xF3", SpeechReplyKind::Audio},
+      {"16 kHz linear PCM", "HTTP/1.1 200 OK\r\nContent-Type: audio/L16;rate=16000\r\n\r\n", "\x01\x02",
+       SpeechReplyKind::Audio},
+      {"8 kHz linear PCM", "HTTP/1.1 200 OK\r\nContent-Type: audio/L16;rate=8000\r\n\r\n", "\x01\x02",
+       SpeechReplyKind::Audio},
       {"wav, name in lower case", "HTTP/1.1 200 OK\r\ncontent-type: audio/wav\r\n", "RIFF", SpeechReplyKind::Audio},
       {"other 2xx", "HTTP/1.1 206 Partial Content\r\nContent-Type: audio/mp3", "x", SpeechReplyKind::Audio},
       {"no Content-Type", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ab", SpeechReplyKind::Audio},
