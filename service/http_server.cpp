@@ -16,6 +16,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "service/connection_budget.h"
 #include "service/json_text.h"
 #include "service/synthesis_request.h"
 #include "service/transfer_coding.h"
@@ -33,6 +34,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::string_view kSpeechPath = "/text2audio";
 constexpr char kServerName[] = "lirato-speech-service";
+constexpr int kMaxRefusing = 64;
 
 enum class Endpoint { Token, Speech };
 
@@ -60,7 +62,10 @@ struct SpeechServer::Impl {
   const ClientCredentials credentials;
   const TokenSigner& tokens;
   SynthesisPool& pool;
-  std::atomic<int> connections{0};
+  ConnectionBudget tokenBudget{static_cast<std::size_t>(options.maxTokenConnections)};
+  ConnectionBudget speechBudget{static_cast<std::size_t>(options.maxConnections)};
+  // Connections being told 503 on the way out; past this many they are closed unanswered.
+  std::atomic<int> refusing{0};
 
   asio::io_context io;
   ssl::context tls{ssl::context::tls_server};
@@ -82,6 +87,8 @@ struct SpeechServer::Impl {
   }
 
   void Accept(tcp::acceptor& acceptor, Endpoint endpoint);
+  template <class Connection>
+  void Admit(std::shared_ptr<Connection> connection, Endpoint endpoint);
 };
 
 namespace {
@@ -129,25 +136,39 @@ TransferCodings RequestCodings(const http::request_parser<http::string_body>::va
 }
 
 template <class Stream>
-class Connection : public std::enable_shared_from_this<Connection<Stream>> {
+class Connection : public ConnectionBudget::Member, public std::enable_shared_from_this<Connection<Stream>> {
  public:
   template <class... StreamArguments>
   Connection(SpeechServer::Impl& server, Endpoint endpoint, StreamArguments&&... streamArguments)
-      : server_(server), endpoint_(endpoint), stream_(std::forward<StreamArguments>(streamArguments)...) {}
+      : server_(server), endpoint_(endpoint), stream_(std::forward<StreamArguments>(streamArguments)...) {
+    Waiting(SteadyClock::now());
+  }
 
-  ~Connection() { --server_.connections; }
+  ~Connection() override {
+    if (refused_) --server_.refusing;
+  }
 
-  void Start() {
-    deadline_ = SteadyClock::now() + server_.options.readTimeout;
-    Lowest().expires_at(deadline_);
-    if constexpr (kTls) {
-      stream_.async_handshake(ssl::stream_base::server,
-                              [self = this->shared_from_this()](beast::error_code error) {
-                                if (!error) self->ReadHeader(false);
-                              });
-    } else {
-      ReadHeader(false);
-    }
+  // Serves requests until the client leaves or a limit cuts it off.
+  void Start() { Begin([self = this->shared_from_this()] { self->WaitRequestLine(); }); }
+
+  // Answers 503 in the endpoint's JSON and closes: the port's budget is full of busy connections.
+  void Refuse() {
+    refused_ = true;
+    Busy();
+    Begin([self = this->shared_from_this()] {
+      self->started_ = SteadyClock::now();
+      Response response = ExchangeError(self->endpoint_, 503, "连接过多，请稍后再试", "too many connections");
+      response.set(http::field::retry_after, "1");
+      self->Send(std::move(response), "-", "-");
+    });
+  }
+
+ protected:
+  void Evict() override {
+    asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
+      beast::error_code ignored;
+      self->Lowest().socket().close(ignored);
+    });
   }
 
  private:
@@ -155,12 +176,56 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
 
   beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
 
-  // A new request has the whole read time-out to arrive, header and body together.
-  void ReadHeader(bool keepDeadline) {
+  // The TLS handshake counts as part of the wait for the first request line.
+  template <class Next>
+  void Begin(Next next) {
+    requestStart_ = SteadyClock::now();
+    if constexpr (kTls) {
+      Lowest().expires_at(LineDeadline());
+      stream_.async_handshake(ssl::stream_base::server, [next = std::move(next)](beast::error_code error) {
+        if (!error) next();
+      });
+    } else {
+      next();
+    }
+  }
+
+  SteadyClock::time_point LineDeadline() const {
+    return requestStart_ + std::min<SteadyClock::duration>(server_.options.requestLineTimeout,
+                                                           server_.options.readTimeout);
+  }
+
+  // A connection gets a short time to send its request line, so that idle sockets do not
+  // hold places; the rest of the request then has the read time-out, counted from the start.
+  // The header block is gathered whole before Beast parses it: its parser checks the
+  // header limit per read, which a header sent in small pieces would slip past.
+  void WaitRequestLine() {
+    const auto waiting = buffer_.data();
+    const std::string_view received(static_cast<const char*>(waiting.data()), waiting.size());
+    if (received.find("\r\n\r\n") != std::string_view::npos || received.find("\n\n") != std::string_view::npos) {
+      return ReadHeader();
+    }
+    if (received.size() >= server_.options.maxHeaderBytes) {
+      started_ = SteadyClock::now();
+      Busy();
+      return Send(UnreadableRequest(endpoint_, http::error::header_limit), "-", "-");
+    }
+    const bool lineDone = received.find('\n') != std::string_view::npos;
+    Lowest().expires_at(lineDone ? requestStart_ + server_.options.readTimeout : LineDeadline());
+    const std::size_t room = server_.options.maxHeaderBytes - received.size();
+    stream_.async_read_some(buffer_.prepare(std::min<std::size_t>(room, 16 * 1024)),
+                            [self = this->shared_from_this()](beast::error_code error, std::size_t got) {
+                              if (error) return self->Close();
+                              self->buffer_.commit(got);
+                              self->WaitRequestLine();
+                            });
+  }
+
+  void ReadHeader() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(server_.options.maxHeaderBytes));
     parser_->body_limit(server_.options.maxBodyBytes);
-    if (!keepDeadline) deadline_ = SteadyClock::now() + server_.options.readTimeout;
+    deadline_ = requestStart_ + server_.options.readTimeout;
     Lowest().expires_at(deadline_);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = this->shared_from_this()](beast::error_code error, std::size_t) {
@@ -219,6 +284,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   }
 
   void Handle() {
+    Busy();
     request_ = parser_->release();
     const unsigned version = request_.version();
     const bool keepAlive = request_.keep_alive();
@@ -285,6 +351,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   void Send(Response response) { Send(std::move(response), View(request_.method_string()), View(request_.target())); }
 
   void Send(Response response, std::string_view method, std::string_view target) {
+    Busy();
     server_.Log(endpoint_, method, target, response.result_int(), response.body().size(), started_);
     response_ = std::make_shared<Response>(std::move(response));
     Lowest().expires_after(server_.options.writeTimeout);
@@ -294,8 +361,14 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
                         self->response_.reset();
                         if (error) return self->Lowest().close();
                         if (!again) return self->Close();
-                        self->ReadHeader(false);
+                        self->NextRequest();
                       });
+  }
+
+  void NextRequest() {
+    requestStart_ = SteadyClock::now();
+    Waiting(requestStart_);
+    WaitRequestLine();
   }
 
   void Close() {
@@ -333,8 +406,10 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   std::optional<http::response<http::empty_body>> continue_;
   std::shared_ptr<Response> response_;
   std::array<char, 4096> discard_{};
+  SteadyClock::time_point requestStart_;
   SteadyClock::time_point deadline_;
   SteadyClock::time_point started_ = SteadyClock::now();
+  bool refused_ = false;
 };
 
 }  // namespace
@@ -344,21 +419,26 @@ void SpeechServer::Impl::Accept(tcp::acceptor& acceptor, Endpoint endpoint) {
                                                                            tcp::socket socket) {
     if (error == asio::error::operation_aborted || !acceptor.is_open()) return;
     if (!error) {
-      // Over the limit the connection is dropped at once: that is what bounds the
-      // descriptors and memory a flood of idle or slow clients can hold.
-      if (connections.fetch_add(1) >= options.maxConnections) {
-        --connections;
-        beast::error_code ignored;
-        socket.close(ignored);
-      } else if (endpoint == Endpoint::Token) {
-        std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(*this, endpoint, std::move(socket), tls)
-            ->Start();
+      if (endpoint == Endpoint::Token) {
+        Admit(std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(*this, endpoint, std::move(socket),
+                                                                                tls),
+              endpoint);
       } else {
-        std::make_shared<Connection<beast::tcp_stream>>(*this, endpoint, std::move(socket))->Start();
+        Admit(std::make_shared<Connection<beast::tcp_stream>>(*this, endpoint, std::move(socket)), endpoint);
       }
     }
     Accept(acceptor, endpoint);
   });
+}
+
+template <class Connection>
+void SpeechServer::Impl::Admit(std::shared_ptr<Connection> connection, Endpoint endpoint) {
+  ConnectionBudget& budget = endpoint == Endpoint::Token ? tokenBudget : speechBudget;
+  if (budget.Admit(connection) == ConnectionBudget::Admission::Admitted) return connection->Start();
+  // Every place is busy with a reply: say so, unless so many are being told already that
+  // answering would itself hold unbounded descriptors.
+  if (refusing.fetch_add(1) < kMaxRefusing) return connection->Refuse();
+  --refusing;
 }
 
 SpeechServer::SpeechServer(const ServiceOptions& options, ClientCredentials credentials, const TokenSigner& tokens,

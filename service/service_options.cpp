@@ -26,11 +26,15 @@ std::string ServiceUsage() {
          "  --cert=FILE --key=FILE     TLS certificate and key of the token endpoint\n"
          "  --workers=N                synthesis worker processes (number of cores)\n"
          "  --max-queued=N             synthesis jobs waiting for a worker (16)\n"
-         "  --max-connections=N        open connections (256)\n"
+         "  --max-connections=N        open connections of the speech port (256)\n"
+         "  --max-token-connections=N  open connections of the token port (64)\n"
+         "                             when a port is full, the connection waiting longest for a\n"
+         "                             request is closed; when all are busy, a newcomer gets 503\n"
          "  --max-header-bytes=N       request header block (8192)\n"
          "  --max-body-bytes=N         request body (262144)\n"
          "  --max-text-bytes=N         decoded UTF-8 text (16384)\n"
          "  --max-audio-seconds=N      length of one reply's speech (1800)\n"
+         "  --request-line-timeout=S   to send each request line, TLS handshake included (5)\n"
          "  --read-timeout=S           to receive a whole request (15)\n"
          "  --write-timeout=S          to send a whole reply (60)\n"
          "  --synthesis-timeout=S      for one synthesis (120)\n"
@@ -79,6 +83,8 @@ std::variant<ServiceOptions, std::string> ParseServiceOptions(const std::vector<
       {"--max-body-bytes", count(&options.maxBodyBytes, 1, 1 << 30)},
       {"--max-text-bytes", count(&options.maxTextBytes, 1, 1 << 24)},
       {"--max-audio-seconds", count(&options.maxAudioSeconds, 1, 24 * 3600)},
+      {"--max-token-connections", count(&options.maxTokenConnections, 1, 1 << 20)},
+      {"--request-line-timeout", seconds(&options.requestLineTimeout, 1, 3600)},
       {"--read-timeout", seconds(&options.readTimeout, 1, 3600)},
       {"--write-timeout", seconds(&options.writeTimeout, 1, 3600)},
       {"--synthesis-timeout", seconds(&options.synthesisTimeout, 1, 3600)},

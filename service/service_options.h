@@ -20,12 +20,14 @@ struct ServiceOptions {
   std::string keyFile;
   int workers = 2;                       // synthesis worker processes
   std::size_t maxQueued = 16;            // synthesis jobs waiting for a worker
-  int maxConnections = 256;              // open connections over both ports
+  int maxConnections = 256;              // open connections of the speech port
+  int maxTokenConnections = 64;          // open connections of the token port
   std::size_t maxHeaderBytes = 8 * 1024;
   std::size_t maxBodyBytes = 256 * 1024;
   std::size_t maxTextBytes = 16 * 1024;  // decoded UTF-8 of tex
   int maxAudioSeconds = 1800;
-  std::chrono::seconds readTimeout{15};  // to receive one whole request (or the TLS handshake)
+  std::chrono::seconds requestLineTimeout{5};  // to send a request line (and the TLS handshake)
+  std::chrono::seconds readTimeout{15};  // to receive one whole request
   std::chrono::seconds writeTimeout{60}; // to send one whole reply
   std::chrono::seconds synthesisTimeout{120};
   std::chrono::seconds tokenLifetime{30 * 24 * 3600};

@@ -287,26 +287,76 @@ TEST(ServiceLimits, SlowSendersAreCutOffAtTheReadTimeout) {
   EXPECT_EQ(FetchToken(service).size(), 64u);
 }
 
-TEST(ServiceLimits, ConnectionsBeyondTheLimitAreDroppedAndTheServiceRecovers) {
+// A full port closes the connection that has waited longest, so the newcomer is served.
+TEST(ServiceLimits, AFullPortClosesItsLongestIdleConnectionForANewOne) {
   ServiceProcess service({"--max-connections=2", "--workers=1"});
   ASSERT_TRUE(service.Started());
-  {
-    RawConnection first(service.SpeechPort());
-    RawConnection second(service.SpeechPort());
-    first.Send("P");
-    second.Send("P");
-    std::this_thread::sleep_for(200ms);
-    RawConnection third(service.SpeechPort());
-    bool closed = false;
-    third.ReadAll(3s, &closed);
-    EXPECT_TRUE(closed);
-  }
-  std::string token;
-  for (int i = 0; i < 50 && token.empty(); ++i) {
-    token = FetchToken(service);
-    if (token.empty()) std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_EQ(token.size(), 64u);
+  const std::string token = FetchToken(service);
+  RawConnection oldest(service.SpeechPort());
+  std::this_thread::sleep_for(100ms);
+  RawConnection recent(service.SpeechPort());
+  recent.Send("P");
+  std::this_thread::sleep_for(200ms);
+  const HttpReply reply =
+      Send({.url = service.SpeechUrl(), .body = ClientForm({.tex = PercentEncodeAll("你好"), .tok = token}), .seconds = 5});
+  EXPECT_EQ(reply.status, 200);
+  bool closed = false;
+  oldest.ReadAll(1s, &closed);
+  EXPECT_TRUE(closed);
+}
+
+// Idle sockets on both ports, the number of each port's budget, once locked everybody out.
+TEST(ServiceLimits, HeldIdleConnectionsDoNotLockOutTokenOrSpeechRequests) {
+  ServiceProcess service({"--workers=1"});
+  ASSERT_TRUE(service.Started());
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (int i = 0; i < 256; ++i) idle.push_back(std::make_unique<RawConnection>(service.SpeechPort()));
+  for (int i = 0; i < 64; ++i) idle.push_back(std::make_unique<RawConnection>(service.TokenPort()));
+  for (const auto& connection : idle) ASSERT_TRUE(connection->Connected());
+  std::this_thread::sleep_for(300ms);
+  const HttpReply token = Send({.url = service.TokenUrl("grant_type=client_credentials" + kCredentials), .seconds = 3});
+  ASSERT_EQ(token.status, 200) << token.body;
+  const std::string value = token.body.substr(token.body.find(":\"") + 2, 64);
+  const HttpReply speech =
+      Send({.url = service.SpeechUrl(), .body = ClientForm({.tex = PercentEncodeAll("你好"), .tok = value}), .seconds = 3});
+  EXPECT_EQ(speech.status, 200) << speech.body;
+}
+
+// Connections that never send a request line are closed after a few seconds, well
+// before the read time-out, and those that do keep the read time-out for the rest.
+TEST(ServiceLimits, IdleConnectionsAreClosedAtTheRequestLineTimeout) {
+  ServiceProcess service({"--workers=1", "--request-line-timeout=1", "--read-timeout=4"});
+  ASSERT_TRUE(service.Started());
+  RawConnection silent(service.SpeechPort());
+  RawConnection started(service.SpeechPort());
+  started.Send("POST /text2audio HTTP/1.1\r\n");
+  const auto begin = std::chrono::steady_clock::now();
+  bool closed = false;
+  silent.ReadAll(3s, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 2500ms);
+  started.ReadAll(1s, &closed);
+  EXPECT_FALSE(closed);
+}
+
+// When every place holds a running job, a newcomer is told so in JSON, not dropped.
+TEST(ServiceLimits, AFullPortOfBusyConnectionsAnswers503) {
+  ServiceProcess service({"--max-connections=1", "--workers=1"});
+  ASSERT_TRUE(service.Started());
+  const std::string token = FetchToken(service);
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += kSentence;
+  auto busy = std::async(std::launch::async, [&] {
+    return Post(service.SpeechUrl(), ClientForm({.tex = PercentEncodeAll(text), .tok = token}));
+  });
+  std::this_thread::sleep_for(300ms);
+  RawConnection refused(service.SpeechPort());
+  bool closed = false;
+  const std::string reply = refused.ReadAll(5s, &closed);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 503", 0), 0u) << reply.substr(0, 200);
+  EXPECT_NE(reply.find("{\"err_no\":505,"), std::string::npos);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(busy.get().status, 200);
 }
 
 TEST(ServiceLimits, BusyServiceSaysSoInJson) {
