@@ -3,6 +3,7 @@
 #include <lame/lame.h>
 #include <soxr.h>
 
+#include <utility>
 #include <vector>
 
 #include "service/wav_header.h"
@@ -119,12 +120,18 @@ bool AudioEncoder::Add(const short* samples, std::size_t count) {
 
 std::string AudioEncoder::Finish() {
   if (state_->failed) return {};
-  if (!state_->Resample(nullptr, 0)) return {};
+  if (!state_->Resample(nullptr, 0)) {
+    state_->failed = true;
+    return {};
+  }
   if (state_->format == AudioFormat::Mp3) {
     state_->mp3Buffer.resize(7200);
     const int written = lame_encode_flush(state_->lame.get(), state_->mp3Buffer.data(),
                                           static_cast<int>(state_->mp3Buffer.size()));
-    if (written < 0) return {};
+    if (written < 0) {
+      state_->failed = true;
+      return {};
+    }
     state_->out.append(reinterpret_cast<const char*>(state_->mp3Buffer.data()),
                        static_cast<std::size_t>(written));
   }
@@ -132,6 +139,11 @@ std::string AudioEncoder::Finish() {
     return WavHeader(SampleRate(state_->format), 1, state_->out.size()) + state_->out;
   }
   return std::move(state_->out);
+}
+
+std::string AudioEncoder::TakeOutput() {
+  if (state_->failed || state_->format == AudioFormat::Wav) return {};
+  return std::exchange(state_->out, {});
 }
 
 std::size_t AudioEncoder::OutputSamples() const { return state_->outputSamples; }

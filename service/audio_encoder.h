@@ -26,7 +26,12 @@ class AudioEncoder {
   // Appends count samples at the input rate; false after a failure.
   bool Add(const short* samples, std::size_t count);
 
-  // Flushes the resampler and encoder and gives the whole reply body; empty after a failure.
+  // The reply bytes encoded since the last call, so that they can go out as they come.
+  // Always empty for WAV, whose header carries the length: Finish gives it whole.
+  [[nodiscard]] std::string TakeOutput();
+
+  // Flushes the resampler and encoder and gives the rest of the reply body (all of it
+  // when TakeOutput was never called); empty after a failure.
   [[nodiscard]] std::string Finish();
 
   // Samples at the output rate produced so far.

@@ -18,6 +18,7 @@
 
 #include "service/connection_budget.h"
 #include "service/json_text.h"
+#include "service/reply_stream.h"
 #include "service/synthesis_request.h"
 #include "service/transfer_coding.h"
 
@@ -35,6 +36,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr std::string_view kSpeechPath = "/text2audio";
 constexpr char kServerName[] = "lirato-speech-service";
 constexpr int kMaxRefusing = 64;
+// Audio waiting for a slow client, per connection; as much again may be in the write.
+constexpr std::size_t kReplyBufferBytes = 128 * 1024;
 
 enum class Endpoint { Token, Speech };
 
@@ -146,6 +149,7 @@ class Connection : public ConnectionBudget::Member, public std::enable_shared_fr
 
   ~Connection() override {
     if (refused_) --server_.refusing;
+    if (reply_) reply_->Abandon();
   }
 
   // Serves requests until the client leaves or a limit cuts it off.
@@ -320,32 +324,159 @@ class Connection : public ConnectionBudget::Member, public std::enable_shared_fr
       return Send(SpeechError(*failure, version, keepAlive));
     }
     auto& request = std::get<SynthesisRequest>(parsed);
-    const AudioFormat format = request.job.format;
-    const bool queued = server_.pool.Submit(
-        std::move(request.job), [self = this->shared_from_this(), format, version,
-                                 keepAlive](SynthesisResult result) mutable {
-          asio::post(self->stream_.get_executor(), [self, format, version, keepAlive,
-                                                    result = std::move(result)]() mutable {
-            self->Synthesised(std::move(result), format, version, keepAlive);
-          });
-        });
-    if (!queued) Send(SpeechError(BusyError(), version, keepAlive));
+    out_.version = version;
+    out_.keepAlive = keepAlive;
+    out_.format = request.job.format;
+    // The reply tells this connection about new audio through its strand; it holds the
+    // connection only weakly, so a connection that ends abandons its job.
+    reply_ = std::make_shared<ReplyStream>(kReplyBufferBytes, [weak = this->weak_from_this(),
+                                                              executor = stream_.get_executor()] {
+      asio::post(executor, [weak] {
+        if (const auto self = weak.lock()) self->Pump();
+      });
+    });
+    if (!server_.pool.Submit(std::move(request.job), reply_)) {
+      reply_.reset();
+      return Send(SpeechError(BusyError(), version, keepAlive));
+    }
+    holder_ = this->shared_from_this();
+    Watch();
   }
 
-  void Synthesised(SynthesisResult result, AudioFormat format, unsigned version, bool keepAlive) {
-    if (result.outcome == SynthesisOutcomeKind::AudioTooLong) {
-      return Send(SpeechError(AudioTooLongError(), version, keepAlive));
+  // While a job runs, the connection reads on, to see a client that leaves: its job is
+  // then dropped or cancelled. Pipelined requests collect in the buffer meanwhile.
+  void Watch() {
+    if (buffer_.size() >= server_.options.maxHeaderBytes + server_.options.maxBodyBytes) return;
+    watching_ = true;
+    Lowest().socket().async_read_some(buffer_.prepare(4096), [self = this->shared_from_this()](
+                                                                 beast::error_code error, std::size_t got) {
+      self->watching_ = false;
+      if (!error) self->buffer_.commit(got);
+      if (auto next = std::exchange(self->afterWatch_, {})) return next();
+      if (!self->reply_) return;
+      if (error) return self->ClientGone();
+      self->Watch();
+    });
+  }
+
+  // Runs next once no watching read is pending.
+  void AfterWatch(std::function<void()> next) {
+    if (!watching_) return next();
+    afterWatch_ = std::move(next);
+    beast::error_code ignored;
+    Lowest().socket().cancel(ignored);
+  }
+
+  void ClientGone() {
+    reply_->Abandon();
+    reply_.reset();
+    holder_.reset();
+    server_.Log(endpoint_, View(request_.method_string()), View(request_.target()), 499, out_.sent, started_);
+    beast::error_code ignored;
+    Lowest().socket().close(ignored);
+  }
+
+  // Moves the job's audio on: the header with the first bytes, then a chunk per batch,
+  // one write at a time; the pool is held back meanwhile by the reply's bounded buffer.
+  void Pump() {
+    if (out_.writing || !reply_) return;
+    auto taken = reply_->Take();
+    out_.chunk += taken.bytes;
+    if (taken.ended) {
+      out_.ended = true;
+      out_.outcome = taken.outcome;
     }
-    if (result.outcome != SynthesisOutcomeKind::Audio) {
-      return Send(SpeechError(InternalError(), version, keepAlive));
+    if (!out_.serializer) {
+      if (out_.chunk.empty()) {
+        if (out_.ended) EndWithoutAudio();
+        return;
+      }
+      return StartStreaming();
     }
-    Response response{http::status::ok, version};
+    if (!out_.chunk.empty()) return WriteChunk();
+    if (out_.ended) EndStreaming();
+  }
+
+  void EndWithoutAudio() {
+    reply_.reset();
+    holder_.reset();
+    Send(SpeechError(out_.outcome == SynthesisOutcomeKind::AudioTooLong ? AudioTooLongError() : InternalError(),
+                     out_.version, out_.keepAlive));
+  }
+
+  void StartStreaming() {
+    auto& response = out_.response.emplace(http::status::ok, out_.version);
     response.set(http::field::server, kServerName);
-    response.set(http::field::content_type, std::string(ContentType(format)));
-    response.body() = std::move(result.audio);
-    response.keep_alive(keepAlive);
-    response.prepare_payload();
-    Send(std::move(response));
+    response.set(http::field::content_type, std::string(ContentType(out_.format)));
+    response.keep_alive(out_.keepAlive);
+    response.chunked(true);
+    response.body().data = nullptr;
+    response.body().more = true;
+    out_.serializer.emplace(response);
+    out_.writing = true;
+    Lowest().expires_after(server_.options.writeTimeout);
+    http::async_write_header(stream_, *out_.serializer,
+                             [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+                               self->out_.writing = false;
+                               if (error) return self->Abort();
+                               self->Pump();
+                             });
+  }
+
+  void WriteChunk() {
+    auto& body = out_.response->body();
+    body.data = out_.chunk.data();
+    body.size = out_.chunk.size();
+    body.more = true;
+    out_.writing = true;
+    Lowest().expires_after(server_.options.writeTimeout);
+    http::async_write(stream_, *out_.serializer,
+                      [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+                        self->out_.writing = false;
+                        if (error == http::error::need_buffer) error = {};
+                        if (error) return self->Abort();
+                        self->out_.sent += self->out_.chunk.size();
+                        self->out_.chunk.clear();
+                        self->Pump();
+                      });
+  }
+
+  void EndStreaming() {
+    // A reply that failed after its header went out cannot become an error any more: it
+    // ends without its last chunk, which the client sees as a broken transfer.
+    if (out_.outcome != SynthesisOutcomeKind::Audio) return Abort();
+    auto& body = out_.response->body();
+    body.data = nullptr;
+    body.size = 0;
+    body.more = false;
+    out_.writing = true;
+    Lowest().expires_after(server_.options.writeTimeout);
+    http::async_write(stream_, *out_.serializer,
+                      [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+                        self->out_.writing = false;
+                        if (error == http::error::need_buffer) error = {};
+                        if (error) return self->Abort();
+                        self->server_.Log(self->endpoint_, View(self->request_.method_string()),
+                                          View(self->request_.target()), 200, self->out_.sent, self->started_);
+                        const bool again = self->out_.keepAlive;
+                        self->reply_.reset();
+                        self->holder_.reset();
+                        self->out_.Reset();
+                        self->AfterWatch([self, again] {
+                          if (again) return self->NextRequest();
+                          self->Close();
+                        });
+                      });
+  }
+
+  void Abort() {
+    if (reply_) reply_->Abandon();
+    reply_.reset();
+    holder_.reset();
+    server_.Log(endpoint_, View(request_.method_string()), View(request_.target()), 500, out_.sent, started_);
+    beast::error_code ignored;
+    Lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+    Lowest().close();
   }
 
   void Send(Response response) { Send(std::move(response), View(request_.method_string()), View(request_.target())); }
@@ -360,8 +491,10 @@ class Connection : public ConnectionBudget::Member, public std::enable_shared_fr
                         const bool again = !error && self->response_->keep_alive();
                         self->response_.reset();
                         if (error) return self->Lowest().close();
-                        if (!again) return self->Close();
-                        self->NextRequest();
+                        self->AfterWatch([self, again] {
+                          if (!again) return self->Close();
+                          self->NextRequest();
+                        });
                       });
   }
 
@@ -406,6 +539,32 @@ class Connection : public ConnectionBudget::Member, public std::enable_shared_fr
   std::optional<http::response<http::empty_body>> continue_;
   std::shared_ptr<Response> response_;
   std::array<char, 4096> discard_{};
+  // A streamed reply: the job's output and the chunked serializer that writes it.
+  struct Streamed {
+    unsigned version = 11;
+    bool keepAlive = false;
+    AudioFormat format = AudioFormat::Mp3;
+    std::optional<http::response<http::buffer_body>> response;
+    std::optional<http::response_serializer<http::buffer_body>> serializer;
+    std::string chunk;  // being written, or waiting for the write before it
+    bool writing = false;
+    bool ended = false;
+    SynthesisOutcomeKind outcome = SynthesisOutcomeKind::Failed;
+    std::size_t sent = 0;
+    void Reset() {
+      serializer.reset();
+      response.reset();
+      chunk.clear();
+      writing = ended = false;
+      outcome = SynthesisOutcomeKind::Failed;
+      sent = 0;
+    }
+  };
+  std::shared_ptr<ReplyStream> reply_;
+  std::shared_ptr<Connection> holder_;  // keeps the connection while its job runs
+  Streamed out_;
+  bool watching_ = false;
+  std::function<void()> afterWatch_;
   SteadyClock::time_point requestStart_;
   SteadyClock::time_point deadline_;
   SteadyClock::time_point started_ = SteadyClock::now();

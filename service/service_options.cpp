@@ -31,13 +31,14 @@ std::string ServiceUsage() {
          "                             when a port is full, the connection waiting longest for a\n"
          "                             request is closed; when all are busy, a newcomer gets 503\n"
          "  --max-header-bytes=N       request header block (8192)\n"
-         "  --max-body-bytes=N         request body (262144)\n"
-         "  --max-text-bytes=N         decoded UTF-8 text (16384)\n"
-         "  --max-audio-seconds=N      length of one reply's speech (1800)\n"
+         "  --max-body-bytes=N         request body (4194304)\n"
+         "  --max-text-bytes=N         decoded UTF-8 text (4194304)\n"
+         "  --max-audio-seconds=N      length of one reply's speech (14400; WAV at most 1800,\n"
+         "                             since a WAV reply is held whole until its length is known)\n"
          "  --request-line-timeout=S   to send each request line, TLS handshake included (5)\n"
          "  --read-timeout=S           to receive a whole request (15)\n"
          "  --write-timeout=S          to send a whole reply (60)\n"
-         "  --synthesis-timeout=S      for one synthesis (120)\n"
+         "  --synthesis-timeout=S      a worker that sends no audio this long is replaced (120)\n"
          "  --token-lifetime=S         expires_in of issued tokens (2592000)\n"
          "  --token-key=FILE           key that signs the tokens, 32 bytes or more; instances\n"
          "                             sharing it accept each other's tokens (a new key per start)\n"
@@ -82,7 +83,7 @@ std::variant<ServiceOptions, std::string> ParseServiceOptions(const std::vector<
       {"--max-header-bytes", count(&options.maxHeaderBytes, 256, 1 << 20)},
       {"--max-body-bytes", count(&options.maxBodyBytes, 1, 1 << 30)},
       {"--max-text-bytes", count(&options.maxTextBytes, 1, 1 << 24)},
-      {"--max-audio-seconds", count(&options.maxAudioSeconds, 1, 24 * 3600)},
+      {"--max-audio-seconds", count(&options.maxAudioSeconds, 1, 7 * 24 * 3600)},
       {"--max-token-connections", count(&options.maxTokenConnections, 1, 1 << 20)},
       {"--request-line-timeout", seconds(&options.requestLineTimeout, 1, 3600)},
       {"--read-timeout", seconds(&options.readTimeout, 1, 3600)},

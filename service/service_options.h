@@ -23,9 +23,9 @@ struct ServiceOptions {
   int maxConnections = 256;              // open connections of the speech port
   int maxTokenConnections = 64;          // open connections of the token port
   std::size_t maxHeaderBytes = 8 * 1024;
-  std::size_t maxBodyBytes = 256 * 1024;
-  std::size_t maxTextBytes = 16 * 1024;  // decoded UTF-8 of tex
-  int maxAudioSeconds = 1800;
+  std::size_t maxBodyBytes = 4 * 1024 * 1024;
+  std::size_t maxTextBytes = 4 * 1024 * 1024;  // decoded UTF-8 of tex
+  int maxAudioSeconds = 4 * 3600;
   std::chrono::seconds requestLineTimeout{5};  // to send a request line (and the TLS handshake)
   std::chrono::seconds readTimeout{15};  // to receive one whole request
   std::chrono::seconds writeTimeout{60}; // to send one whole reply

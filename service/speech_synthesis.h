@@ -1,21 +1,25 @@
 // One synthesis in the calling process: espeak-ng speaks the job's text and the samples
-// stream into the reply's audio format. espeak-ng keeps process-wide state, so a process
-// runs one synthesis at a time (the service runs several worker processes).
+// stream into the reply's audio format, handed on as they are encoded. espeak-ng keeps
+// process-wide state, so a process runs one synthesis at a time (the service runs several
+// worker processes).
 //
-//   SynthesisResult result = Synthesize(job, {.maxAudioSeconds = 1800});
-//   if (result.outcome == SynthesisOutcomeKind::Audio) send(result.audio);
+//   auto outcome = Synthesize(job, {.maxAudioSeconds = 1800}, [&](std::string_view bytes) {
+//     return send(bytes);   // false stops the synthesis
+//   });
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "service/synthesis_request.h"
 
 namespace lirato::service {
 
 enum class SynthesisOutcomeKind {
-  Audio,          // audio holds the reply body
+  Audio,          // the reply body is whole
   AudioTooLong,   // the speech would run past maxAudioSeconds
-  Failed,         // espeak-ng or the encoder failed
+  Failed,         // espeak-ng or the encoder failed, or the sink asked to stop
 };
 
 struct SynthesisResult {
@@ -25,15 +29,27 @@ struct SynthesisResult {
 
 struct SynthesisSettings {
   int maxAudioSeconds = 1800;
+  // Longer texts are spoken in pieces cut at sentence ends or clause marks.
+  std::size_t maxPieceBytes = 1024;
 };
+
+// Receives reply bytes in order, and no bytes now and then as a sign of progress; false
+// stops the synthesis.
+using AudioSink = std::function<bool(std::string_view bytes)>;
 
 // Sets espeak-ng up for this process once (Mandarin data from the default location);
 // false when its data cannot be loaded. Synthesize calls it as well.
 bool InitializeSpeechEngine();
 
-// Speaks job.text with the job's voice and prosody and encodes it as job.format. A text
-// that gives no sound at all (punctuation only) gives a tenth of a second of silence, so
-// that every reply decodes. Not thread-safe: one call at a time per process.
+// Speaks job.text with the job's voice and prosody and hands the reply body, encoded as
+// job.format, to sink as it is produced (WAV comes whole at the end: its header carries
+// the length). A text that gives no sound at all (punctuation only) gives a tenth of a
+// second of silence, so that every reply decodes. Bytes already handed on stay valid only
+// when the outcome is Audio. Not thread-safe: one call at a time per process.
+[[nodiscard]] SynthesisOutcomeKind Synthesize(const SynthesisJob& job, const SynthesisSettings& settings,
+                                              const AudioSink& sink);
+
+// The same, collected into one reply body (empty unless the outcome is Audio).
 [[nodiscard]] SynthesisResult Synthesize(const SynthesisJob& job, const SynthesisSettings& settings);
 
 }  // namespace lirato::service

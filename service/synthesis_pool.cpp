@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 
 #include "service/worker_protocol.h"
 
@@ -22,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 struct SynthesisPool::Worker {
   pid_t pid = -1;
   int fd = -1;
+  std::shared_ptr<ReplyStream> current;  // the running job's reply; guarded by the pool's mutex
   // Guards fd changes against Interrupt() from the thread that stops the pool; reads and
   // writes on fd happen without it, on the worker's own thread.
   std::mutex fdMutex;
@@ -80,23 +82,52 @@ struct SynthesisPool::Worker {
     pid = -1;
   }
 
-  SynthesisResult Run(const SynthesisJob& job, const SynthesisPoolOptions& options) {
-    if (pid < 0 && !Spawn(options)) return {};
-    const auto deadline = Clock::now() + options.jobTimeout;
+  // Runs job, putting its audio into reply; *retry is set when the worker was lost before
+  // any audio went out, so that the job may run again on a fresh worker.
+  SynthesisOutcomeKind Run(const SynthesisJob& job, ReplyStream& reply, const SynthesisPoolOptions& options,
+                           bool* retry) {
+    *retry = false;
+    if (pid < 0 && !Spawn(options)) {
+      *retry = true;
+      return SynthesisOutcomeKind::Failed;
+    }
+    if (!WriteAll(fd, EncodeJobFrame(job))) {
+      End();
+      *retry = true;
+      return SynthesisOutcomeKind::Failed;
+    }
+    const auto abandoned = [&reply] { return reply.Abandoned(); };
+    bool sent = false;
     std::string header;
-    if (!WriteAll(fd, EncodeJobFrame(job)) || !ReadExactly(fd, kResultHeaderBytes, &header, deadline)) {
-      End();
-      return {};
+    std::string audio;
+    while (true) {
+      auto deadline = Clock::now() + options.jobTimeout;
+      if (!ReadExactly(fd, kReplyHeaderBytes, &header, deadline, abandoned)) {
+        // Lost, stalled, or its client has gone: in each case the worker is replaced, and
+        // only a job whose worker died before any audio is tried again.
+        *retry = !sent && !reply.Abandoned() && Clock::now() < deadline;
+        End();
+        return SynthesisOutcomeKind::Failed;
+      }
+      const auto decoded = DecodeReplyHeader(header);
+      if (!decoded || decoded->audioBytes > options.maxAudioBytes) {
+        End();
+        return SynthesisOutcomeKind::Failed;
+      }
+      if (decoded->end) return decoded->outcome;
+      deadline = Clock::now() + options.jobTimeout;
+      if (!ReadExactly(fd, decoded->audioBytes, &audio, deadline, abandoned)) {
+        *retry = !sent && !reply.Abandoned() && Clock::now() < deadline;
+        End();
+        return SynthesisOutcomeKind::Failed;
+      }
+      sent = sent || !audio.empty();
+      // Blocks while the client is behind; false when it has gone.
+      if (!reply.Put(audio)) {
+        End();
+        return SynthesisOutcomeKind::Failed;
+      }
     }
-    const auto decoded = DecodeResultHeader(header);
-    SynthesisResult result;
-    if (!decoded || decoded->audioBytes > options.maxAudioBytes ||
-        !ReadExactly(fd, decoded->audioBytes, &result.audio, deadline)) {
-      End();
-      return {};
-    }
-    result.outcome = decoded->outcome;
-    return result;
   }
 };
 
@@ -121,14 +152,50 @@ bool SynthesisPool::Start() {
   return true;
 }
 
-bool SynthesisPool::Submit(SynthesisJob job, Completion done) {
+bool SynthesisPool::Submit(SynthesisJob job, std::shared_ptr<ReplyStream> reply) {
   {
     const std::lock_guard lock(mutex_);
-    if (!started_ || stopping_ || queue_.size() + running_ >= workers_.size() + options_.maxQueued) return false;
-    queue_.push_back({std::move(job), std::move(done)});
+    if (!started_ || stopping_) return false;
+    DropAbandoned();
+    if (queue_.size() + running_ >= workers_.size() + options_.maxQueued) return false;
+    queue_.push_back({std::move(job), std::move(reply)});
   }
   wake_.notify_one();
   return true;
+}
+
+bool SynthesisPool::Submit(SynthesisJob job, Completion done) {
+  struct Collected {
+    std::weak_ptr<ReplyStream> reply;
+    std::string audio;
+    Completion done;
+  };
+  auto collected = std::make_shared<Collected>();
+  collected->done = std::move(done);
+  // Notified on the pool thread, one call at a time.
+  auto reply = std::make_shared<ReplyStream>(std::numeric_limits<std::size_t>::max(), [collected] {
+    const auto stream = collected->reply.lock();
+    if (!stream) return;
+    auto taken = stream->Take();
+    collected->audio += taken.bytes;
+    if (!taken.ended) return;
+    SynthesisResult result{taken.outcome, {}};
+    if (taken.outcome == SynthesisOutcomeKind::Audio) result.audio = std::move(collected->audio);
+    collected->done(std::move(result));
+  });
+  collected->reply = reply;
+  return Submit(std::move(job), std::move(reply));
+}
+
+void SynthesisPool::DropAbandoned() {
+  for (auto it = queue_.begin(); it != queue_.end();) {
+    if (it->reply->Abandoned()) {
+      it->reply->End(SynthesisOutcomeKind::Failed);
+      it = queue_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 std::size_t SynthesisPool::Outstanding() const {
@@ -146,15 +213,20 @@ void SynthesisPool::Drive(Worker& worker) {
     Pending pending;
     {
       std::unique_lock lock(mutex_);
+      DropAbandoned();
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
       if (stopping_) break;
       pending = std::move(queue_.front());
       queue_.pop_front();
       ++running_;
+      worker.current = pending.reply;
     }
-    SynthesisResult result = worker.Run(pending.job, options_);
-    pending.done(std::move(result));
+    bool retry = false;
+    SynthesisOutcomeKind outcome = worker.Run(pending.job, *pending.reply, options_, &retry);
+    if (retry && !Stopping()) outcome = worker.Run(pending.job, *pending.reply, options_, &retry);
+    pending.reply->End(outcome);
     const std::lock_guard lock(mutex_);
+    worker.current.reset();
     --running_;
   }
   worker.End();
@@ -167,14 +239,18 @@ void SynthesisPool::Stop() {
     if (stopping_ && threads_.empty()) return;
     stopping_ = true;
     abandoned.swap(queue_);
-    // A driver waiting on its worker sees the connection end and gives up the job.
-    for (auto& worker : workers_) worker->Interrupt();
+    // A driver waiting on its worker sees the connection end and gives up the job; one
+    // waiting for its client to read is let go.
+    for (auto& worker : workers_) {
+      worker->Interrupt();
+      if (worker->current) worker->current->Abandon();
+    }
   }
   wake_.notify_all();
   for (auto& thread : threads_) thread.join();
   threads_.clear();
   for (auto& worker : workers_) worker->End();
-  for (auto& pending : abandoned) pending.done({});
+  for (auto& pending : abandoned) pending.reply->End(SynthesisOutcomeKind::Failed);
 }
 
 }  // namespace lirato::service

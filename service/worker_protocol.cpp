@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace lirato::service {
@@ -60,33 +61,50 @@ std::optional<SynthesisJob> DecodeJobFrame(std::string_view frame) {
   return job;
 }
 
-std::string EncodeResultHeader(SynthesisOutcomeKind outcome, std::size_t audioBytes) {
-  std::string header = "LSA1";
-  PutUint32(&header, static_cast<std::uint32_t>(outcome));
-  PutUint32(&header, static_cast<std::uint32_t>(audioBytes));
-  return header;
+std::string EncodeAudioFrame(std::string_view audio) {
+  std::string frame = "LSD1";
+  PutUint32(&frame, static_cast<std::uint32_t>(audio.size()));
+  frame += audio;
+  return frame;
 }
 
-std::optional<ResultHeader> DecodeResultHeader(std::string_view header) {
-  if (header.size() != kResultHeaderBytes || header.substr(0, 4) != "LSA1") return std::nullopt;
-  const std::uint32_t outcome = GetUint32(header, 4);
-  if (outcome > static_cast<std::uint32_t>(SynthesisOutcomeKind::Failed)) return std::nullopt;
-  return ResultHeader{static_cast<SynthesisOutcomeKind>(outcome), GetUint32(header, 8)};
+std::string EncodeEndFrame(SynthesisOutcomeKind outcome) {
+  std::string frame = "LSE1";
+  PutUint32(&frame, static_cast<std::uint32_t>(outcome));
+  return frame;
+}
+
+std::optional<ReplyHeader> DecodeReplyHeader(std::string_view header) {
+  if (header.size() != kReplyHeaderBytes) return std::nullopt;
+  const std::uint32_t value = GetUint32(header, 4);
+  if (header.substr(0, 4) == "LSD1") return ReplyHeader{.audioBytes = value};
+  if (header.substr(0, 4) != "LSE1" || value > static_cast<std::uint32_t>(SynthesisOutcomeKind::Failed)) {
+    return std::nullopt;
+  }
+  return ReplyHeader{.end = true, .outcome = static_cast<SynthesisOutcomeKind>(value)};
 }
 
 bool ReadExactly(int fd, std::size_t count, std::string* out,
-                 std::optional<std::chrono::steady_clock::time_point> deadline) {
+                 std::optional<std::chrono::steady_clock::time_point> deadline, const std::function<bool()>& giveUp) {
   out->resize(count);
   std::size_t done = 0;
   while (done < count) {
-    if (deadline) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
+    if (deadline || giveUp) {
+      long long wait = giveUp ? 100 : -1;
+      if (deadline) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        wait = wait < 0 ? left.count() : std::min<long long>(wait, left.count());
+      }
       pollfd waiting{fd, POLLIN, 0};
-      const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
+      const int ready = ::poll(&waiting, 1, static_cast<int>(wait));
       if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) return false;
+      if (ready < 0) return false;
+      if (ready == 0) {
+        if (giveUp && giveUp()) return false;
+        continue;
+      }
     }
     const ssize_t got = ::read(fd, out->data() + done, count - done);
     if (got > 0) {

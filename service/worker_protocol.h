@@ -1,6 +1,6 @@
 // The frames between the service and its synthesis worker processes over a socket pair:
-// a job frame one way, a result frame the other, and a ready frame once a worker has
-// loaded its voice data.
+// a job frame one way; audio frames, as the reply is encoded, and one end frame the
+// other; and a ready frame once a worker has loaded its voice data.
 //
 //   std::string frame = EncodeJobFrame(job);        // written by the service
 //   std::optional<SynthesisJob> job = DecodeJobFrame(frame);  // read by the worker
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ namespace lirato::service {
 
 inline constexpr std::string_view kWorkerReady = "LSR1";
 inline constexpr std::size_t kJobHeaderBytes = 16;    // "LSJ1", 8 setting bytes, text length
-inline constexpr std::size_t kResultHeaderBytes = 12;  // "LSA1", outcome, audio length
+inline constexpr std::size_t kReplyHeaderBytes = 8;  // "LSD1" and a length, or "LSE1" and an outcome
 
 // The whole job frame: header then the text.
 [[nodiscard]] std::string EncodeJobFrame(const SynthesisJob& job);
@@ -29,20 +30,25 @@ inline constexpr std::size_t kResultHeaderBytes = 12;  // "LSA1", outcome, audio
 // length disagrees with the frame.
 [[nodiscard]] std::optional<SynthesisJob> DecodeJobFrame(std::string_view frame);
 
-// Result header; the audio bytes follow it.
-[[nodiscard]] std::string EncodeResultHeader(SynthesisOutcomeKind outcome, std::size_t audioBytes);
-struct ResultHeader {
-  SynthesisOutcomeKind outcome;
-  std::uint32_t audioBytes;
+// An audio frame: header then the bytes. An empty one says the worker is still busy.
+[[nodiscard]] std::string EncodeAudioFrame(std::string_view audio);
+// The end frame of a job's reply.
+[[nodiscard]] std::string EncodeEndFrame(SynthesisOutcomeKind outcome);
+struct ReplyHeader {
+  bool end = false;                 // an end frame: outcome holds the job's outcome
+  SynthesisOutcomeKind outcome = SynthesisOutcomeKind::Failed;
+  std::uint32_t audioBytes = 0;     // an audio frame: this many bytes follow
 };
-// The decoded header, or nullopt when it is not one.
-[[nodiscard]] std::optional<ResultHeader> DecodeResultHeader(std::string_view header);
+// The decoded header of either frame, or nullopt when it is neither.
+[[nodiscard]] std::optional<ReplyHeader> DecodeReplyHeader(std::string_view header);
 
 // Blocking I/O on a descriptor, retried on EINTR. ReadExactly is false on end of file,
-// error or when the deadline (if given) passes first (bytes read so far are lost);
+// error, when the deadline (if given) passes first, or when giveUp (if given; asked at
+// least every 100 ms while nothing arrives) says so; bytes read so far are lost.
 // WriteAll is false on error.
 bool ReadExactly(int fd, std::size_t count, std::string* out,
-                 std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+                 std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt,
+                 const std::function<bool()>& giveUp = {});
 bool WriteAll(int fd, std::string_view bytes);
 
 }  // namespace lirato::service

@@ -25,7 +25,7 @@ struct Fixture {
   Fixture() {
     // The test's settings: two workers, so eight clients stay within the queue bound.
     service = std::make_unique<lirato::testing::ServiceProcess>(
-        std::vector<std::string>{"--workers=2", "--max-queued=16"});
+        std::vector<std::string>{"--workers=2", "--max-queued=16", "--max-body-bytes=262144", "--max-text-bytes=16384"});
     if (!service->Started()) return;
     const std::string token = lirato::testing::FetchToken(*service);
     if (token.empty()) return;

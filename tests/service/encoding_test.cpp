@@ -65,15 +65,26 @@ TEST(WorkerFrames, DamagedJobFramesAreRefused) {
   }
 }
 
-TEST(WorkerFrames, ResultHeaderRoundTripAndDamage) {
-  const auto decoded = DecodeResultHeader(EncodeResultHeader(SynthesisOutcomeKind::AudioTooLong, 123456));
-  ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->outcome, SynthesisOutcomeKind::AudioTooLong);
-  EXPECT_EQ(decoded->audioBytes, 123456u);
-  std::string badOutcome = EncodeResultHeader(SynthesisOutcomeKind::Audio, 1);
+TEST(WorkerFrames, ReplyFramesRoundTripAndDamage) {
+  const std::string audio = EncodeAudioFrame("abc");
+  ASSERT_EQ(audio.size(), kReplyHeaderBytes + 3);
+  const auto data = DecodeReplyHeader(audio.substr(0, kReplyHeaderBytes));
+  ASSERT_TRUE(data);
+  EXPECT_FALSE(data->end);
+  EXPECT_EQ(data->audioBytes, 3u);
+  EXPECT_EQ(audio.substr(kReplyHeaderBytes), "abc");
+
+  const auto end = DecodeReplyHeader(EncodeEndFrame(SynthesisOutcomeKind::AudioTooLong));
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(end->end);
+  EXPECT_EQ(end->outcome, SynthesisOutcomeKind::AudioTooLong);
+
+  std::string badOutcome = EncodeEndFrame(SynthesisOutcomeKind::Audio);
   badOutcome[4] = 9;
-  EXPECT_EQ(DecodeResultHeader(badOutcome), std::nullopt);
-  EXPECT_EQ(DecodeResultHeader("LSA1"), std::nullopt);
+  for (const std::string& bad : {badOutcome, std::string("LSE1"), std::string("LSX1\0\0\0\0", 8), audio}) {
+    SCOPED_TRACE(testing::PrintToString(bad));
+    EXPECT_EQ(DecodeReplyHeader(bad), std::nullopt);
+  }
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ class RawConnection {
 
 class ServiceEndpoints : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { service_ = new ServiceProcess({"--workers=2", "--max-text-bytes=16384"}); }
+  static void SetUpTestSuite() { service_ = new ServiceProcess({"--workers=2", "--max-text-bytes=16384", "--max-body-bytes=262144"}); }
   static void TearDownTestSuite() {
     delete service_;
     service_ = nullptr;

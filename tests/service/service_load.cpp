@@ -38,6 +38,8 @@ class Socket {
     if (fd_ >= 0) ::close(fd_);
   }
   [[nodiscard]] int Fd() const { return fd_; }
+  // Hands the descriptor over; the caller closes it.
+  [[nodiscard]] int Release() { return std::exchange(fd_, -1); }
   void Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -77,6 +79,7 @@ RawReply ParseReply(const std::string& bytes, bool closed) {
   const std::string head = bytes.substr(0, end + 2);
   if (std::regex_search(head, match, std::regex("^HTTP/1\\.[01] (\\d{3}) "))) reply.status = std::stol(match[1]);
   long length = -1;
+  bool chunked = false;
   std::istringstream lines(head);
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -87,9 +90,32 @@ RawReply ParseReply(const std::string& bytes, bool closed) {
     value.erase(0, value.find_first_not_of(" \t"));
     if (name == "content-type") reply.contentType = value;
     if (name == "content-length") length = std::atol(value.c_str());
+    if (name == "transfer-encoding") chunked = Lower(value) == "chunked";
   }
-  reply.body = bytes.substr(end + 4);
-  reply.complete = length >= 0 && reply.body.size() == static_cast<std::size_t>(length);
+  if (!chunked) {
+    reply.body = bytes.substr(end + 4);
+    reply.complete = length >= 0 && reply.body.size() == static_cast<std::size_t>(length);
+    return reply;
+  }
+  // Chunk sizes in hex, each chunk followed by CR LF, a chunk of size 0 last.
+  for (std::size_t at = end + 4;;) {
+    const auto lineEnd = bytes.find("\r\n", at);
+    if (lineEnd == std::string::npos) break;
+    std::size_t size = 0;
+    try {
+      size = std::stoul(bytes.substr(at, lineEnd - at), nullptr, 16);
+    } catch (const std::exception&) {
+      break;
+    }
+    at = lineEnd + 2;
+    if (size == 0) {
+      reply.complete = bytes.compare(at, 2, "\r\n") == 0;
+      break;
+    }
+    if (at + size + 2 > bytes.size()) break;
+    reply.body.append(bytes, at, size);
+    at += size + 2;
+  }
   return reply;
 }
 
@@ -133,7 +159,7 @@ std::string CheckPcm(const std::string& bytes) {
 std::string CheckAudio(const LoadCase& loadCase, const RawReply& reply) {
   if (reply.status != 200) return "status " + std::to_string(reply.status) + ": " + reply.body.substr(0, 200);
   if (reply.contentType != loadCase.contentType) return "Content-Type " + reply.contentType;
-  if (!reply.complete) return "body shorter than its Content-Length";
+  if (!reply.complete) return "body cut short";
   if (loadCase.aue == "3") return CheckMp3Frames(reply.body);
   if (loadCase.aue == "6") return CheckWav(reply.body);
   return CheckPcm(reply.body);
@@ -320,13 +346,48 @@ RawReply RawExchange(int port, const std::string& request, std::chrono::millisec
       if (put > 0) sent += static_cast<std::size_t>(put);
       // The service may stop reading once it has answered; the rest is not needed.
       if (put < 0 && errno != EAGAIN && errno != EINTR) sending = false;
-      if (sent == request.size()) {
-        sending = false;
-        ::shutdown(socket.Fd(), SHUT_WR);
-      }
+      // No half-close: the service takes the end of a client's input for its leaving.
+      if (sent == request.size()) sending = false;
     }
   }
   return ParseReply(received, closed);
+}
+
+SentRequest::SentRequest(int port, const std::string& request, std::chrono::milliseconds within) {
+  Socket socket = Connect(port);
+  if (socket.Fd() < 0) return;
+  const auto deadline = Clock::now() + within;
+  std::size_t done = 0;
+  while (done < request.size() && Clock::now() < deadline) {
+    pollfd ready{socket.Fd(), POLLOUT, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t put = ::send(socket.Fd(), request.data() + done, request.size() - done, MSG_NOSIGNAL);
+    if (put > 0) done += static_cast<std::size_t>(put);
+    if (put < 0 && errno != EAGAIN && errno != EINTR) break;
+  }
+  sent_ = done == request.size();
+  fd_ = socket.Release();
+}
+
+SentRequest::~SentRequest() { Close(); }
+
+void SentRequest::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::string SentRequest::Read(std::chrono::milliseconds within, std::size_t limit) {
+  std::string received;
+  const auto deadline = Clock::now() + within;
+  while (fd_ >= 0 && received.size() < limit && Clock::now() < deadline) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, 50) <= 0) continue;
+    char buffer[16384];
+    const ssize_t got = ::recv(fd_, buffer, std::min(sizeof buffer, limit - received.size()), 0);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) break;
+    if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
+  }
+  return received;
 }
 
 std::string CheckMp3Frames(const std::string& bytes) {

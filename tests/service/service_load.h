@@ -55,8 +55,27 @@ struct RawReply {
   bool closed = false;    // the service closed the connection before the deadline
 };
 // Sends request to 127.0.0.1:port while reading (so an early reply to a big request is
-// not lost), half-closes, and reads until the service closes or within passes.
+// not lost) and reads until the service closes or within passes. A chunked body is
+// decoded; complete then means that its last chunk came.
 [[nodiscard]] RawReply RawExchange(int port, const std::string& request, std::chrono::milliseconds within);
+
+// A request sent whole on a connection of its own, which then reads only when asked: a
+// client that does not read its reply, or one that leaves (Close) straight after sending.
+class SentRequest {
+ public:
+  SentRequest(int port, const std::string& request, std::chrono::milliseconds within = std::chrono::seconds(10));
+  ~SentRequest();
+  SentRequest(const SentRequest&) = delete;
+  SentRequest& operator=(const SentRequest&) = delete;
+  [[nodiscard]] bool Sent() const { return sent_; }
+  // What arrives within `within`, at most `limit` bytes.
+  [[nodiscard]] std::string Read(std::chrono::milliseconds within, std::size_t limit);
+  void Close();
+
+ private:
+  int fd_ = -1;
+  bool sent_ = false;
+};
 
 // Empty when bytes are whole MPEG Layer III frames of 16 kHz mono from start to end.
 [[nodiscard]] std::string CheckMp3Frames(const std::string& bytes);

@@ -63,7 +63,8 @@ TEST(ServiceUnderLoad, MixedTrafficFromOneToEightClients) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   ::setenv("ASAN_OPTIONS", (std::string(asan == nullptr ? "" : asan) + ":quarantine_size_mb=16").c_str(), 1);
 #endif
-  ServiceProcess service({"--workers=2", "--max-queued=16",
+  // The bad cases' oversize bodies are sized for these limits.
+  ServiceProcess service({"--workers=2", "--max-queued=16", "--max-body-bytes=262144", "--max-text-bytes=16384",
                           "--read-timeout=" + std::to_string(std::chrono::seconds(kReadTimeout).count())});
   ASSERT_TRUE(service.Started());
   const std::string token = FetchToken(service);
@@ -138,7 +139,7 @@ TEST(ServiceUnderLoad, MixedTrafficFromOneToEightClients) {
 // A request refused before it was read whole leaves bytes unread at the service; closing
 // over them would reset the connection and could destroy the error reply, over TLS too.
 TEST(ServiceUnderLoad, OversizeRequestsAlwaysGetTheirErrorBeforeTheClose) {
-  ServiceProcess service({"--workers=1"});
+  ServiceProcess service({"--workers=1", "--max-body-bytes=262144", "--max-text-bytes=16384"});
   ASSERT_TRUE(service.Started());
   const std::string token = FetchToken(service);
   ASSERT_EQ(token.size(), 64u);
