@@ -9,11 +9,14 @@
 #include "net/transport_settings.h"
 #include "speech/synthesize_to_file.h"
 #include "tests/service/audio_check.h"
+#include "tests/service/service_load.h"
 #include "tests/service/service_process.h"
 #include "text/code_page.h"
 
 namespace lirato::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 // Pieces without full-width ASCII forms, so the client's half-width step leaves them alone.
 std::vector<std::string> Pieces() {
@@ -68,6 +71,34 @@ TEST(ClientAgainstService, ChunkedPathGivesOneMp3AsLongAsItsChunks) {
     sum += DecodeAudio(reply.body, "3").seconds;
   }
   EXPECT_NEAR(whole.seconds, sum, 0.01 * sum);
+}
+
+// A synthesis that fails after its reply began streaming cannot turn into an error reply:
+// the transfer is cut short, and the client must take it for a failure and store nothing.
+TEST(ClientAgainstService, AReplyCutOffMidStreamIsAFailureAndNoFile) {
+  // Five seconds of speech allowed; the text is far longer, so the limit strikes mid-reply.
+  ServiceProcess service({"--workers=1", "--max-audio-seconds=5"});
+  ASSERT_TRUE(service.Started());
+  InitTransport({.caFile = ServiceCaFile()});
+  std::string text;
+  while (Gbk(text).size() < 1500) text += "春天来了花儿都开了小鸟在树上唱歌，";
+
+  const std::string token = FetchToken(service);
+  const RawReply raw =
+      RawExchange(service.SpeechPort(), SpeechPost(ClientForm({.tex = PercentEncodeAll(text), .tok = token})), 30s);
+  EXPECT_EQ(raw.status, 200);  // the header and some audio went out before the failure
+  EXPECT_GT(raw.body.size(), 0u);
+  EXPECT_FALSE(raw.complete);
+  EXPECT_TRUE(raw.closed);
+
+  const auto path = std::filesystem::temp_directory_path() / ("lirato-cut-" + std::to_string(::getpid()) + ".mp3");
+  SynthesisOptions options;
+  options.tokenHost = Text(service.TokenHost());
+  options.speechHost = Text(service.SpeechHost());
+  const SynthesisOutcome outcome = SynthesizeToFile(Text(path.string()), Gbk(text), options);
+  EXPECT_FALSE(outcome.succeeded());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::filesystem::remove(path);
 }
 
 }  // namespace
