@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev libgl-dev xvfb xauth imagemagick fonts-wqy-microhei
   # the local speech service and the tools that check its audio
   libboost-dev libespeak-ng-dev espeak-ng espeak-ng-data libmp3lame-dev lame libsoxr-dev mpg123 sox
+  # the load balancer in front of two service instances (deploy/nginx.conf and its test)
+  nginx libnginx-mod-stream
 )
 
 missing=()
