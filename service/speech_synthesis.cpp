@@ -3,6 +3,11 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "service/audio_encoder.h"
@@ -15,20 +20,62 @@ namespace {
 int engineRate = 0;  // espeak-ng's sample rate once initialised
 constexpr int kMaxWavSeconds = 1800;
 
+// espeak-ng's samples on their way to the encoder thread, so that synthesis and
+// resampling/encoding run side by side. Bounded, so that a slow encoder or a sink held
+// back by its client holds espeak-ng back in turn.
+class SampleQueue {
+ public:
+  // Waits for room; false once the consumer has stopped.
+  bool Push(const short* samples, std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return stopped_ || blocks_.size() < kMaxBlocks; });
+    if (stopped_) return false;
+    blocks_.emplace_back(samples, samples + count);
+    changed_.notify_all();
+    return true;
+  }
+  // No more samples will come.
+  void Close() {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+  // The consumer gives up: Push fails from now on.
+  void Stop() {
+    const std::lock_guard lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+  [[nodiscard]] bool Stopped() const {
+    const std::lock_guard lock(mutex_);
+    return stopped_;
+  }
+  // The next block, or nullopt once the queue is closed and empty.
+  std::optional<std::vector<short>> Pop() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return closed_ || !blocks_.empty(); });
+    if (blocks_.empty()) return std::nullopt;
+    std::vector<short> block = std::move(blocks_.front());
+    blocks_.pop_front();
+    changed_.notify_all();
+    return block;
+  }
+
+ private:
+  static constexpr std::size_t kMaxBlocks = 64;  // espeak-ng hands over blocks of some 20 ms
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<short>> blocks_;
+  bool closed_ = false;
+  bool stopped_ = false;
+};
+
 struct CallbackContext {
-  AudioEncoder* encoder = nullptr;
-  const AudioSink* sink = nullptr;
+  SampleQueue* queue = nullptr;
   std::size_t samples = 0;
   std::size_t maxSamples = 0;
   bool tooLong = false;
-  bool failed = false;
-
-  // Hands what the encoder has ready to the sink; false once either has failed.
-  bool Flush() {
-    const std::string ready = encoder->TakeOutput();
-    if (!(*sink)(ready)) failed = true;
-    return !failed;
-  }
+  bool stopped = false;  // the encoder side failed or its sink asked to stop
 };
 
 int OnSamples(short* samples, int count, espeak_EVENT* events) {
@@ -40,11 +87,21 @@ int OnSamples(short* samples, int count, espeak_EVENT* events) {
     context->tooLong = true;
     return 1;  // stops the synthesis
   }
-  if (!context->encoder->Add(samples, static_cast<std::size_t>(count)) || !context->Flush()) {
-    context->failed = true;
+  if (!context->queue->Push(samples, static_cast<std::size_t>(count))) {
+    context->stopped = true;
     return 1;
   }
   return 0;
+}
+
+// The encoder thread: resamples and encodes each block and hands the bytes on at once.
+void EncodeBlocks(SampleQueue& queue, AudioEncoder& encoder, const AudioSink& sink) {
+  while (auto block = queue.Pop()) {
+    if (!encoder.Add(block->data(), block->size()) || !sink(encoder.TakeOutput())) {
+      queue.Stop();
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -68,30 +125,35 @@ SynthesisOutcomeKind Synthesize(const SynthesisJob& job, const SynthesisSettings
 
   AudioEncoder encoder(job.format, engineRate);
   if (!encoder.IsReady()) return SynthesisOutcomeKind::Failed;
+  SampleQueue queue;
   CallbackContext context;
-  context.encoder = &encoder;
-  context.sink = &sink;
+  context.queue = &queue;
   // A WAV reply is held whole until its length is known, so it has a limit of its own.
   const int maxSeconds = job.format == AudioFormat::Wav ? std::min(settings.maxAudioSeconds, kMaxWavSeconds)
                                                         : settings.maxAudioSeconds;
   context.maxSamples = static_cast<std::size_t>(maxSeconds) * static_cast<std::size_t>(engineRate);
 
+  std::thread encoding([&] { EncodeBlocks(queue, encoder, sink); });
   // The one place where text enters espeak-ng. Plain UTF-8: no SSML tags and no phoneme
   // input, so the text is read as it stands.
+  espeak_ERROR error = EE_OK;
   for (const std::string_view piece : SpeechPieces(job.text, settings.maxPieceBytes)) {
     const std::string text(piece);
-    const espeak_ERROR error = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
-                                            espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, &context);
-    if (context.tooLong) return SynthesisOutcomeKind::AudioTooLong;
-    if (error != EE_OK || context.failed) return SynthesisOutcomeKind::Failed;
+    error = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakENDPAUSE,
+                         nullptr, &context);
+    if (error != EE_OK || context.tooLong || context.stopped) break;
   }
+  queue.Close();
+  encoding.join();
+  if (context.tooLong) return SynthesisOutcomeKind::AudioTooLong;
+  if (error != EE_OK || context.stopped || queue.Stopped()) return SynthesisOutcomeKind::Failed;
   if (context.samples == 0) {
     const std::vector<short> silence(static_cast<std::size_t>(engineRate / 10), 0);
     if (!encoder.Add(silence.data(), silence.size())) return SynthesisOutcomeKind::Failed;
   }
   std::string rest = encoder.Finish();
   if (rest.empty() && !encoder.IsReady()) return SynthesisOutcomeKind::Failed;
-  if (!rest.empty() && !sink(rest)) return SynthesisOutcomeKind::Failed;
+  if (!sink(rest)) return SynthesisOutcomeKind::Failed;
   return SynthesisOutcomeKind::Audio;
 }
 

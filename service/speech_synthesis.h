@@ -1,5 +1,6 @@
-// One synthesis in the calling process: espeak-ng speaks the job's text and the samples
-// stream into the reply's audio format, handed on as they are encoded. espeak-ng keeps
+// One synthesis in the calling process: espeak-ng speaks the job's text and its samples
+// go to an encoder thread, which resamples and encodes them into the reply's format and
+// hands the bytes on as they come, so that synthesis and encoding overlap. espeak-ng keeps
 // process-wide state, so a process runs one synthesis at a time (the service runs several
 // worker processes).
 //
@@ -42,7 +43,7 @@ using AudioSink = std::function<bool(std::string_view bytes)>;
 bool InitializeSpeechEngine();
 
 // Speaks job.text with the job's voice and prosody and hands the reply body, encoded as
-// job.format, to sink as it is produced (WAV comes whole at the end: its header carries
+// job.format, to sink (on the encoder thread, then once more on the caller's) as it is produced (WAV comes whole at the end: its header carries
 // the length). A text that gives no sound at all (punctuation only) gives a tenth of a
 // second of silence, so that every reply decodes. Bytes already handed on stay valid only
 // when the outcome is Audio. Not thread-safe: one call at a time per process.

@@ -1,7 +1,10 @@
 // Synthesis of 2000-byte chunks of Chinese (GBK count, the client's chunk size): the
-// service (started here on ephemeral ports) against espeak-ng piped into lame, with the
-// service's MP3 settings and with lame's defaults, at 1, 2 and 4 concurrent clients.
-// Counters: characters per second, p50/p99 latency of a chunk, CPU time per chunk.
+// service (started here on ephemeral ports) against espeak-ng piped into lame, at 1, 2 and
+// 4 concurrent clients. The reference pipeline is
+//   espeak-ng -v cmn-latn-pinyin+f5 -f chunk --stdout | lame --quiet -m m -b 32 --cbr --resample 16 - out.mp3
+// and ServiceVsReference runs one chunk each way in turn, so that both see the same load.
+// Counters: characters per second, p50/p99 latency of a chunk, CPU time per chunk, and
+// the service's latency as a share of the pipeline's.
 // LIRATO_BENCH_TINY=1 runs each case once on a short chunk.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -117,7 +120,7 @@ Fixture& Shared() {
   return fixture;
 }
 
-enum class Way { Service, PipelineSameSettings, PipelineLameDefaults };
+enum class Way { Service, PipelineReference, PipelineSameSettings };
 
 // One chunk the given way; false when it gave no audio.
 bool SynthesiseChunk(Way way, const Chunk& chunk, int client) {
@@ -128,14 +131,15 @@ bool SynthesiseChunk(Way way, const Chunk& chunk, int client) {
         lirato::testing::ClientForm({.tex = lirato::testing::PercentEncodeAll(chunk.utf8), .tok = fixture.token}));
     return reply.status == 200 && !reply.body.empty();
   }
-  // The service's voice (per 111) and espeak-ng's defaults for rate, pitch and volume,
-  // which the service uses for spd, pit and vol 5.
-  const std::string lame = way == Way::PipelineSameSettings
-                               ? "lame --quiet -m m --cbr -b 32 -q 7 --resample 16 -t"
-                               : "lame --quiet";
+  // Reference: the command the latency goal is stated against. SameSettings: the
+  // service's own voice (per 111) and MP3 settings, espeak-ng's defaults for rate, pitch
+  // and volume (the service's spd, pit and vol 5).
+  const std::string voice = way == Way::PipelineReference ? "cmn-latn-pinyin+f5" : "cmn+f5";
+  const std::string lame = way == Way::PipelineReference ? "lame --quiet -m m -b 32 --cbr --resample 16"
+                                                         : "lame --quiet -m m --cbr -b 32 -q 7 --resample 16 -t";
   const fs::path out = fixture.dir / ("out" + std::to_string(client) + ".mp3");
-  const std::string command =
-      "espeak-ng -v cmn+f5 --stdout -f '" + chunk.file.string() + "' | " + lame + " - '" + out.string() + "'";
+  const std::string command = "espeak-ng -v " + voice + " -f '" + chunk.file.string() + "' --stdout | " + lame +
+                              " - '" + out.string() + "'";
   return std::system(command.c_str()) == 0 && fs::file_size(out) > 0;
 }
 
@@ -190,8 +194,39 @@ void Configure(benchmark::internal::Benchmark* bench) {
   bench->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(1)->Arg(2)->Arg(4)->Iterations(Tiny() ? 1 : 6);
 }
 
+// One client: a chunk through the service, then the same chunk through the reference
+// pipeline, alternately, so that a change in the machine's load touches both alike.
+void ServiceVsReference(benchmark::State& state) {
+  Fixture& fixture = Shared();
+  if (fixture.token.empty()) {
+    state.SkipWithError("the service did not start");
+    return;
+  }
+  std::vector<double> service, reference;
+  bool failed = false;
+  std::size_t round = 0;
+  for (auto _ : state) {
+    const Chunk& chunk = fixture.chunks[round++ % fixture.chunks.size()];
+    for (const Way way : {Way::Service, Way::PipelineReference}) {
+      const auto begun = Clock::now();
+      if (!SynthesiseChunk(way, chunk, 0)) failed = true;
+      (way == Way::Service ? service : reference)
+          .push_back(std::chrono::duration<double>(Clock::now() - begun).count());
+    }
+    state.SetIterationTime(service.back() + reference.back());
+  }
+  if (failed) state.SkipWithError("a chunk gave no audio");
+  std::sort(service.begin(), service.end());
+  std::sort(reference.begin(), reference.end());
+  const auto median = [](const std::vector<double>& values) { return values.empty() ? 0.0 : values[values.size() / 2]; };
+  state.counters["service_p50_s"] = median(service);
+  state.counters["pipeline_p50_s"] = median(reference);
+  state.counters["ratio_p50"] = median(reference) > 0 ? median(service) / median(reference) : 0.0;
+}
+
+BENCHMARK(ServiceVsReference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Tiny() ? 1 : 10);
 BENCHMARK_CAPTURE(Synthesis, Service, Way::Service)->Apply(Configure);
+BENCHMARK_CAPTURE(Synthesis, PipelineReference, Way::PipelineReference)->Apply(Configure);
 BENCHMARK_CAPTURE(Synthesis, PipelineSameMp3Settings, Way::PipelineSameSettings)->Apply(Configure);
-BENCHMARK_CAPTURE(Synthesis, PipelineLameDefaults, Way::PipelineLameDefaults)->Apply(Configure);
 
 }  // namespace
