@@ -1,6 +1,7 @@
 #include "text/code_page.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/unorm2.h>
 #include <unicode/uset.h>
 #include <unicode/utf16.h>
@@ -43,6 +44,17 @@ bool IsUnicodeConverter(UConverter* converter) {
   }
 }
 
+// ICU's own substitute callback leaves out the default-ignorable characters (U+200B,
+// U+FEFF, U+00AD, the variation selectors ...). Every character a code page cannot hold
+// becomes its default character instead, so no character ever vanishes and byte counts
+// stay one per character written.
+void SubstituteEveryUnmappable(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                               UConverterCallbackReason reason, UErrorCode* status) {
+  if (reason > UCNV_IRREGULAR) return;  // reset, close or clone: nothing to write
+  *status = U_ZERO_ERROR;
+  ucnv_cbFromUWriteSub(args, 0, status);
+}
+
 }  // namespace
 
 UConverter* ConverterFor(std::string_view icuName) {
@@ -66,6 +78,7 @@ UConverter* ConverterFor(std::string_view icuName) {
     // The platform's default character for the legacy code pages.
     UErrorCode ignored = U_ZERO_ERROR;
     ucnv_setSubstChars(converter.get(), "?", 1, &ignored);
+    ucnv_setFromUCallBack(converter.get(), SubstituteEveryUnmappable, nullptr, nullptr, nullptr, &ignored);
   }
   if (cache.size() >= kCachedConverters) {
     // The system's own two converters stay; callers may hold one while asking for another.
