@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/charset_label.h"
 #include "text/icu_converter.h"
 
 namespace lirato {
@@ -400,7 +401,10 @@ Text Utf8ToAnsi(std::string_view utf8) {
 }
 
 std::optional<Text> CharsetToAnsi(const Bytes& bytes, std::string_view charsetName) {
-  UConverter* converter = icu::ConverterFor(charsetName);
+  // A label of the web's table names what browsers decode ("GB2312" is code page 936);
+  // any other name is ICU's to know.
+  const std::string_view label = icu::ConverterNameForLabel(charsetName);
+  UConverter* converter = icu::ConverterFor(label.empty() ? charsetName : label);
   if (!converter) return std::nullopt;
   std::u16string units = icu::Decode(converter, bytes.view());
   units.resize(std::min(units.size(), units.find(u'\0')));

@@ -253,6 +253,38 @@ TEST(CharsetToAnsi, DecodesNamedCharsetsIntoGbk) {
   }
 }
 
+// Labels are read the way browsers read them: a page that says "GB2312" is decoded as
+// code page 936, so characters only GBK holds (丂 81 40, 丄 81 41) survive; Latin-1
+// labels mean windows-1252, where 0x80 is the euro sign.
+TEST(CharsetToAnsi, LabelsNameWhatBrowsersDecode) {
+  const std::string gbkOnly = "\x81\x40\x81\x41\xD3\xEF";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"GB2312", gbkOnly, gbkOnly},
+      {"gb2312", gbkOnly, gbkOnly},
+      {"GB_2312-80", gbkOnly, gbkOnly},
+      {"chinese", gbkOnly, gbkOnly},
+      {"csGB2312", gbkOnly, gbkOnly},
+      {"x-gbk", gbkOnly, gbkOnly},
+      {" gbk\t", gbkOnly, gbkOnly},
+      {"iso-8859-1", "\x80\xE9", "\x80\xA8\xA6"},  // € é (the euro sign is 80 in GBK too)
+      {"latin1", "\x80", "\x80"},
+      {"US-ASCII", "\x80", "\x80"},
+      {"shift_jis", "\x82\xA0", "\xA4\xA2"},  // あ
+      {"utf8", "\xE8\xAF\xAD", "\xD3\xEF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::optional<Text> text = CharsetToAnsi(Bytes(c.bytes), c.label);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, Text(c.expected));
+  }
+}
+
 TEST(CharsetToAnsi, UnknownNameGivesNothing) {
   EXPECT_FALSE(CharsetToAnsi(Bytes(std::string("abc")), "no-such-charset").has_value());
   EXPECT_FALSE(CharsetToAnsi(Bytes(std::string("abc")), "").has_value());
