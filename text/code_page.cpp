@@ -391,6 +391,29 @@ Bytes AnsiToUtf16(std::string_view text, bool dropTerminator) {
 
 Text Utf16ToAnsi(const Bytes& utf16) { return UnitsToGbk(BytesToUnits(utf16)); }
 
+Text WellFormedAnsi(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\0'));
+  UConverter* gbk = icu::ConverterFor(icu::kGbkName);
+  if (!gbk || bytes.empty()) return {};
+  std::vector<int32_t> offsets;
+  const std::u16string units = icu::Decode(gbk, bytes, &offsets);
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const auto from = static_cast<std::size_t>(offsets[i]);
+    const std::size_t to = i + 1 < units.size() ? static_cast<std::size_t>(offsets[i + 1]) : bytes.size();
+    // One-byte codes of 0x80 and above (the euro sign, F8F5 at FF) would lead a pair
+    // when the text is stepped through, so they cannot stand either.
+    const bool readable = units[i] != u'\uFFFD' && (to - from == 2 || static_cast<unsigned char>(bytes[from]) < 0x80);
+    if (readable) {
+      out.append(bytes, from, to - from);
+    } else {
+      out.push_back('?');
+    }
+  }
+  return Text(std::move(out));
+}
+
 Text Utf8ToAnsi(std::string_view utf8) {
   if (utf8.empty()) return {};
   UConverter* converter = icu::ConverterFor("UTF-8");

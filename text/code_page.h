@@ -30,6 +30,12 @@ inline constexpr int32_t kCodePageUtf8 = 65001;
 // where GBK has the precomposed character; ends at the first zero unit.
 [[nodiscard]] Text Utf16ToAnsi(const Bytes& utf16);
 
+// bytes read as GBK and written back, up to the first zero byte: whatever code page 936
+// cannot read (a lead byte without a valid trail byte, an undefined code) becomes "?".
+// So the result steps character by character exactly as it reads, and no stray byte
+// can pair with the CR or LF after it.
+[[nodiscard]] Text WellFormedAnsi(std::string_view bytes);
+
 // GBK text of UTF-8 bytes; used for literals and for text arriving as UTF-8.
 [[nodiscard]] Text Utf8ToAnsi(std::string_view utf8);
 // Shorthand for writing GBK literals in UTF-8 source: Gbk("语音合成").

@@ -148,6 +148,31 @@ TEST(CodePage, EveryBmpCodePointMapsOrBecomesAQuestionMark) {
   EXPECT_EQ(Utf8ToAnsi("\xE2\x80\x8B"), Text("?"));
 }
 
+TEST(WellFormedAnsi, BytesGbkCannotReadBecomeQuestionMarks) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ascii", "Set-Cookie: a=1\r\n", "Set-Cookie: a=1\r\n"},
+      {"gbk", Gbk("语音\r\n").str(), Gbk("语音\r\n").str()},
+      {"one-byte euro sign would lead a pair", "\x80\r\n", "?\r\n"},
+      {"latin-1 before CR LF", "X-Name: caf\xE9\r\nSet-Cookie: b=2\r\n", "X-Name: caf?\r\nSet-Cookie: b=2\r\n"},
+      {"utf-8 before CR LF", "a\xE4\xBD\xA0\r\n", "a\xE4\xBD?\r\n"},
+      {"lone lead byte at the end", "ab\x81", "ab?"},
+      {"lead byte before a space", "\x81 x", "? x"},
+      {"one-byte FF would lead a pair", "\xFF\r\n", "?\r\n"},
+      {"lead byte before DEL", "\x81\x7F", "?\x7F"},
+      {"ends at a zero byte", std::string("ab\0cd", 5), "ab"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WellFormedAnsi(c.bytes), Text(c.expected));
+  }
+}
+
 TEST(CodePageToUtf16, Examples) {
   struct Case {
     const char* name;
