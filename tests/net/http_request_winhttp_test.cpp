@@ -226,6 +226,49 @@ TEST_F(WinHttpTest, CookiesSetAlongARedirectChainTravelOnlyWhenCookiesWereGiven)
     ASSERT_TRUE(server.WaitForRequests(2, 5s));
     const std::string cookies = server.Requests()[1].raw;
     EXPECT_EQ(cookies.find("r=1") != std::string::npos, given);
+    // One Cookie line holds the cookie set on the way and the caller's own.
+    const std::vector<std::string> lines = Values(server.Requests()[1], "Cookie");
+    if (given) {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_THAT(lines[0], HasSubstr("r=1"));
+      EXPECT_THAT(lines[0], HasSubstr("a=1"));
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+  }
+}
+
+// Redirects followed by the routine: a PUT answered by 302 arrives as a PUT with its body,
+// a DELETE answered by 303 becomes a GET, never a DELETE of the other resource.
+TEST_F(WinHttpTest, RedirectedPutAndDelete) {
+  struct Row {
+    int32_t method;
+    const char* status;
+    const char* method2;
+    const char* body2;
+  };
+  const Row rows[] = {
+      {3, "302 Found", "PUT", "data"},
+      {3, "303 See Other", "GET", ""},
+      {5, "303 See Other", "GET", ""},
+      {1, "302 Found", "GET", ""},
+      {1, "307 Temporary Redirect", "POST", "data"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.method) + " " + row.status);
+    RecordingServer server;
+    const std::string status = row.status;
+    server.SetResponder([status](const RecordedRequest& request) {
+      if (request.target == "/from") return ScriptedReply{.status = status, .headers = {{"Location", "/to"}}};
+      return ScriptedReply{.body = "arrived"};
+    });
+    WinHttpCall call;
+    call.method = row.method;
+    call.bodyText = "data";
+    EXPECT_EQ(HttpRequestWinHttp(Text(server.Url("/from")), call), Text("arrived"));
+    ASSERT_TRUE(server.WaitForRequests(2, 5s));
+    EXPECT_EQ(server.Requests()[1].method, row.method2);
+    EXPECT_EQ(server.Requests()[1].body, row.body2);
   }
 }
 

@@ -161,7 +161,9 @@ TEST_F(WinInetTest, MethodCodes) {
   };
   const Row rows[] = {
       {0, "GET", false},     {1, "POST", true},    {3, "PUT", true},  {4, "OPTIONS", true},
-      {5, "DELETE", true},   {6, "TRACE", true},   {2, "HEAD", false},
+      {5, "DELETE", true},   {6, "TRACE", true},
+      // Every method but GET carries the body, HEAD included (legal HTTP, though rare).
+      {2, "HEAD", true},
       // Out of range: GET, no body and no Content-Type even with a body given.
       {8, "GET", false},     {-1, "GET", false},
   };

@@ -215,6 +215,28 @@ TEST(Search, IgnoringCaseFoldsOnlyOneByteCharacters) {
   EXPECT_EQ(TextBetween("(" + shang + ")", "(", ")", 1, true).str(), shang);
 }
 
+TEST(TextStartsWith, PrefixesAtTheFirstCharacter) {
+  struct Row {
+    std::string text;
+    std::string prefix;
+    bool ignoreCase;
+    bool expected;
+  };
+  const Row rows[] = {
+      {"HTTP/1.1 200 OK", "HTTP/", false, true},
+      {"http/1.1", "HTTP/", false, false},
+      {"http/1.1", "HTTP/", true, true},
+      {"ab", "abc", true, false},
+      {"", "", false, true},
+      {"x", "", false, true},
+      {kTrapUpper, "\x81\x61", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.text) + " " + testing::PrintToString(row.prefix));
+    EXPECT_EQ(TextStartsWith(row.text, row.prefix, row.ignoreCase), row.expected);
+  }
+}
+
 TEST(TextReplace, DefaultReplacementDeletes) { EXPECT_EQ(TextReplace("a b c", " ").str(), "abc"); }
 
 // The scanners skip ahead with memchr and decide character starts from the bytes just
