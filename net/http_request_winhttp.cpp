@@ -27,6 +27,7 @@ constexpr int32_t kMethodPut = 3;
 constexpr int32_t kDefaultTimeoutMs = 30000;
 constexpr int32_t kCharsetWindow = 1024;
 constexpr char kCharsetPattern[] = "<meta.+?charset=[^\\w]?([-\\w]+)";
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 struct DefaultHeader {
   std::string_view search;  // looked for ignoring case, trailing space included
@@ -103,7 +104,10 @@ Text FailureText(Failure failure) {
 // unless that is the local one or a charset the converter does not know.
 [[nodiscard]] Text PageText(const Bytes& body, RegexObject& regex) {
   Text page = BytesToText(body);
-  if (!regex.Create(kCharsetPattern, TextLeft(page, kCharsetWindow))) return page;
+  // A UTF-8 byte-order mark would pair its last byte with the "<" after it.
+  std::string_view scanned = page.view();
+  if (TextStartsWith(scanned, kUtf8ByteOrderMark)) scanned.remove_prefix(kUtf8ByteOrderMark.size());
+  if (!regex.Create(kCharsetPattern, TextLeft(scanned, kCharsetWindow))) return page;
   const Text charset = regex.SubMatchText(1, 1);
   if (!charset.empty() && charset != Text("gbk") && charset != Text("gb2312")) {
     if (std::optional<Text> decoded = CharsetToAnsi(body, charset)) page = std::move(*decoded);
@@ -114,7 +118,9 @@ Text FailureText(Failure failure) {
 
 // Status text, cookies, redirect target and page of a response whose header block arrived.
 [[nodiscard]] Text HandleResponse(const TransferResult& result, WinHttpCall& call, RegexObject& regex) {
-  call.returnedHeaders = Text(result.headerBlock);
+  // The platform hands the block over as text: a server's stray bytes become "?" and can
+  // never pair with the CR LF after them.
+  call.returnedHeaders = WellFormedAnsi(result.headerBlock);
   call.statusText = StatusTextOf(call.returnedHeaders);
 
   // Cookies are added to what the caller's variable already holds, as separate items.

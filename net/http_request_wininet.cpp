@@ -12,6 +12,7 @@
 #include "net/response_headers.h"
 #include "net/transport_settings.h"
 #include "text/case_fold.h"
+#include "text/code_page.h"
 #include "text/number_text.h"
 #include "text/search.h"
 #include "text/slice.h"
@@ -43,11 +44,11 @@ constexpr int32_t kMethodPost = 1;
   return block;
 }
 
-// The cookie line goes after normalisation and is not normalised itself.
+// The cookie line goes after normalisation and is not normalised itself. Only the cookie
+// text decides whether it already carries its "Cookie:" name; a Cookie line of the block
+// itself stays as it is.
 [[nodiscard]] Text AddCookieLine(const Text& block, const Text& cookies) {
-  if (TextFind(block, "Cookie:") != -1 || TextFind(cookies, "Cookie:") != -1) {
-    return TextConcat({block, "\r\n", cookies});
-  }
+  if (TextFind(cookies, "Cookie:") != -1) return TextConcat({block, "\r\n", cookies});
   return TextConcat({block, "\r\nCookie: ", cookies});
 }
 
@@ -117,7 +118,8 @@ Bytes HttpRequestWinInet(const Text& url, WinInetCall& call) {
   }
   Bytes reply;
   if (ready && result.outcome == TransferOutcome::kComplete) reply = Bytes(std::move(result.body));
-  call.returnedHeaders = HeaderBufferText(result.headerBlock);
+  // A server's stray bytes must not pair with a line end when the block is read as GBK.
+  call.returnedHeaders = HeaderBufferText(WellFormedAnsi(result.headerBlock).str());
 
   call.returnedCookies = CollectSetCookies(call.returnedHeaders);
   if (call.mergeCookies && call.cookies) call.returnedCookies = MergeCookies(&*call.cookies, &call.returnedCookies);

@@ -522,6 +522,24 @@ TEST_F(WinHttpTest, SetCookieCollectionAndMerge) {
   }
 }
 
+// A server's bytes that are no GBK (Latin-1, UTF-8) become "?" in the block, so they
+// can never pair with the CR LF after them: no later line is lost, and the status text
+// ends with its line.
+TEST_F(WinHttpTest, StrayBytesInTheResponseHeadersBecomeQuestionMarks) {
+  RecordingServer server;
+  server.SetResponder([](const RecordedRequest&) {
+    return ScriptedReply{.raw = std::string("HTTP/1.1 200 \xC3\xA9t\xE9\r\nX-Name: caf\xE9\r\nSet-Cookie: b=2\r\n"
+                                            "Location: /\xE4\xBD\xA0\r\nContent-Length: 2\r\n\r\nok")};
+  });
+  WinHttpCall call;
+  EXPECT_EQ(HttpRequestWinHttp(Text(server.Url("/")), call), Text("ok"));
+  EXPECT_EQ(call.statusText, Text("200 \xC3\xA9t?"));
+  EXPECT_EQ(call.returnedCookies, Text("b=2"));
+  EXPECT_EQ(call.redirectTarget, Text("/\xE4\xBD?"));
+  EXPECT_EQ(call.returnedHeaders, Text("HTTP/1.1 200 \xC3\xA9t?\r\nX-Name: caf?\r\nSet-Cookie: b=2\r\n"
+                                       "Location: /\xE4\xBD?\r\nContent-Length: 2\r\n\r\n"));
+}
+
 TEST_F(WinHttpTest, RedirectTarget) {
   RecordingServer server;
   server.SetResponder([](const RecordedRequest& request) {
@@ -596,6 +614,13 @@ TEST_F(WinHttpTest, PageDecodedAgainInTheDeclaredCharset) {
       {"utf-8 declared", head + "utf-8\"></head>" + utf8Text, Gbk(head + "utf-8\"></head>" + utf8Text).str()},
       {"gb2312 declared", head + "gb2312\"></head>" + gbkText, head + "gb2312\"></head>" + gbkText},
       {"GBK in capitals", head + "GBK\"></head>" + gbkText, head + "GBK\"></head>" + gbkText},
+      // "GB2312" names code page 936, as browsers read it: characters only GBK holds stay.
+      {"GB2312 in capitals", head + "GB2312\"></head>\x81\x40\x81\x41" + gbkText,
+       head + "GB2312\"></head>\x81\x40\x81\x41" + gbkText},
+      {"iso-8859-1 is windows-1252", head + "iso-8859-1\"></head>\x80", head + "iso-8859-1\"></head>\x80"},
+      // A byte-order mark before the tag hides nothing, and is not part of the page.
+      {"utf-8 after a byte-order mark", "\xEF\xBB\xBF<meta charset=\"utf-8\">" + utf8Text,
+       Gbk("<meta charset=\"utf-8\">" + utf8Text).str()},
       {"unknown charset", head + "x-no-such\"></head>" + utf8Text, head + "x-no-such\"></head>" + utf8Text},
       {"declared too late", padding + head + "utf-8\"></head>" + utf8Text, padding + head + "utf-8\"></head>" + utf8Text},
       {"split over two lines", "<meta\ncharset=utf-8>" + utf8Text, "<meta\ncharset=utf-8>" + utf8Text},

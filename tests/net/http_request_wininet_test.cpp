@@ -266,6 +266,49 @@ TEST_F(WinInetTest, CookiesGivenAreSentAsOneLine) {
   }
 }
 
+// Only the cookie text decides how the cookie line is written: a block that itself holds
+// "Cookie:" somewhere keeps it, and the request still goes out whole.
+TEST_F(WinInetTest, CookieLineBesideTheBlocksOwnCookieText) {
+  struct Row {
+    const char* headers;
+    std::vector<std::string> cookieValues;
+  };
+  const Row rows[] = {
+      {"Cookie: b=2", {"b=2", "a=1"}},
+      {"X-Cookie: z", {"a=1"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.headers);
+    RecordingServer server;
+    server.SetResponder([](const RecordedRequest&) { return ScriptedReply{.body = "sent"}; });
+    WinInetCall call;
+    call.headers = row.headers;
+    call.cookies = Text("a=1");
+    call.completeHeaders = false;
+    EXPECT_EQ(HttpRequestWinInet(Text(server.Url("/")), call).str(), "sent");
+    EXPECT_EQ(call.headers, Text(std::string(row.headers) + "\r\nCookie: a=1"));
+    std::vector<std::string> values;
+    for (const auto& [name, value] : OnlyRequest(server).headers) {
+      if (name == "Cookie") values.push_back(value);
+    }
+    EXPECT_EQ(values, row.cookieValues);
+  }
+}
+
+// A server's bytes that are no GBK never move a line boundary of the block read back.
+TEST_F(WinInetTest, StrayBytesInTheResponseHeadersBecomeQuestionMarks) {
+  RecordingServer server;
+  server.SetResponder([](const RecordedRequest&) {
+    return ScriptedReply{.raw = std::string("HTTP/1.1 200 OK\r\nX-Name: caf\xE9\r\nSet-Cookie: b=2\r\n"
+                                            "X-Utf8: \xE4\xBD\xA0\r\nSet-Cookie: c=3\r\nContent-Length: 2\r\n\r\nok")};
+  });
+  WinInetCall call;
+  EXPECT_EQ(HttpRequestWinInet(Text(server.Url("/")), call).str(), "ok");
+  EXPECT_EQ(call.returnedHeaders, Text("HTTP/1.1 200 OK\r\nX-Name: caf?\r\nSet-Cookie: b=2\r\nX-Utf8: \xE4\xBD?\r\n"
+                                       "Set-Cookie: c=3\r\nContent-Length: 2\r\n\r\n"));
+  EXPECT_EQ(call.returnedCookies, Text("b=2; c=3"));
+}
+
 TEST_F(WinInetTest, OmittedCookiesUseTheProcessStoreAndGivenOnesNeverTouchIt) {
   RecordingServer server;
   server.SetResponder([](const RecordedRequest& request) {
