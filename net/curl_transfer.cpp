@@ -541,21 +541,6 @@ TransferResult CurlTransfer::Perform() {
   return result;
 }
 
-std::optional<std::vector<std::string>> RequestHeaderLines(std::string_view block) {
-  std::vector<std::string> lines;
-  while (!block.empty()) {
-    const std::size_t end = block.find("\r\n");
-    std::string_view line = block.substr(0, end);
-    block = end == std::string_view::npos ? std::string_view{} : block.substr(end + 2);
-    if (line.empty()) continue;
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-    if (line.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
-    lines.emplace_back(line);
-  }
-  return lines;
-}
-
 std::string EscapeUrlBytes(std::string_view url) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string escaped;

@@ -88,10 +88,6 @@ class CurlTransfer {
   std::unique_ptr<State> state_;
 };
 
-// The lines of a request header block split at CR LF, empty lines skipped; nullopt when a
-// line is no header line (no colon, empty name) or holds a lone CR or LF.
-[[nodiscard]] std::optional<std::vector<std::string>> RequestHeaderLines(std::string_view block);
-
 // An absolute URL as libcurl will accept it: bytes that may not stand in a request line
 // (controls, space, DEL, bytes of 0x80 and above) percent-encoded; everything else kept.
 [[nodiscard]] std::string EscapeUrlBytes(std::string_view url);

@@ -20,23 +20,6 @@ using testing::RecordedRequest;
 using testing::RecordingServer;
 using testing::ScriptedReply;
 
-TEST(RequestHeaderLinesTest, SplitsAtCrLfAndRefusesNonHeaderLines) {
-  using Lines = std::vector<std::string>;
-  const std::pair<std::string, std::optional<Lines>> rows[] = {
-      {"", Lines{}},
-      {"A: 1\r\nB: 2\r\n", Lines{"A: 1", "B: 2"}},
-      {"\r\nA: 1\r\n\r\nB:\r\n", Lines{"A: 1", "B:"}},
-      {"A: 1\r\nno colon", std::nullopt},
-      {": value", std::nullopt},
-      {"A: 1\nB: 2", std::nullopt},  // a lone line feed would start a line of its own on the wire
-      {"A: 1\rB: 2", std::nullopt},
-  };
-  for (const auto& [block, expected] : rows) {
-    SCOPED_TRACE(block);
-    EXPECT_EQ(RequestHeaderLines(block), expected);
-  }
-}
-
 TEST(EscapeUrlBytesTest, EncodesOnlyBytesThatCannotStandInARequestLine) {
   const std::pair<std::string, std::string> rows[] = {
       {"http://h/a b", "http://h/a%20b"},
