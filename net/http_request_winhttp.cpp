@@ -117,8 +117,8 @@ Text FailureText(Failure failure) {
 
 // Status text, cookies, redirect target and page of a response whose header block arrived.
 [[nodiscard]] Text HandleResponse(const TransferResult& result, WinHttpCall& call, RegexObject& regex) {
-  // The platform hands the block over as text: a server's stray bytes become "?" and can
-  // never pair with the CR LF after them.
+  // The block comes back as well-formed GBK text: a server's stray bytes become "?" and
+  // can never pair with the CR LF after them.
   call.returnedHeaders = WellFormedAnsi(result.headerBlock);
   call.statusText = StatusTextOf(call.returnedHeaders);
 

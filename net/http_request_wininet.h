@@ -29,7 +29,7 @@ struct WinInetCall {
   // out: status line and headers, CR LF separated, ending in the empty line; at most 4999
   // bytes (a longer block keeps only its whole lines that fit); 5000 spaces when no response came.
   Text returnedHeaders;
-  bool noRedirect = false;
+  bool noRedirect = false;            // redirects otherwise followed as HttpRequestWinHttp follows them
   Bytes postBytes;                    // in/out
   Text proxy;                         // host:port; empty: direct connection
   bool mergeCookies = true;

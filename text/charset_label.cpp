@@ -9,7 +9,7 @@ namespace lirato::icu {
 namespace {
 
 struct Encoding {
-  std::string_view converter;  // ICU's name; Windows code pages where the platform has one
+  std::string_view converter;  // ICU's name; the Windows code page where there is one
   std::string_view labels;     // separated by single spaces
 };
 

@@ -76,7 +76,7 @@ UConverter* ConverterFor(std::string_view icuName) {
   ConverterPtr converter(ucnv_open(name.c_str(), &status));
   if (U_FAILURE(status) || !converter) return nullptr;
   if (!IsUnicodeConverter(converter.get())) {
-    // The platform's default character for the legacy code pages.
+    // The default character of the legacy code pages.
     UErrorCode ignored = U_ZERO_ERROR;
     ucnv_setSubstChars(converter.get(), "?", 1, &ignored);
     ucnv_setFromUCallBack(converter.get(), SubstituteEveryUnmappable, nullptr, nullptr, nullptr, &ignored);
@@ -282,7 +282,7 @@ bool StartsFresh(UChar32 c, const UNormalizer2* nfc) {
 }
 
 // Joins a base character and the combining marks after it into the precomposed
-// character wherever code page 936 has one, as the platform's composite check does.
+// character wherever code page 936 has one, so that "e" and a combining acute give é.
 // Full NFC would go further (it rewrites compatibility ideographs that GBK holds as
 // they are), so only base + mark pairs are composed. Returns false when nothing changed.
 bool ComposeForGbk(std::u16string& units) {

@@ -155,7 +155,7 @@ bool RegexObject::Create(std::string_view pattern, std::string_view text, bool c
   // \w, \d and \s stay ASCII and case folds ASCII letters only (no UTF mode, no UCP);
   // "." stops at a line feed only; "$" without multiline means the very end; with
   // multiline "^" also matches after a final line feed, as ECMAScript engines do;
-  // \uhhhh and unset back-references as the platform engine has them.
+  // \uhhhh escapes, and back-references to unset groups match the empty text.
   uint32_t options = PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_CIRCUMFLEX;
   if (state.ignoreCase) options |= PCRE2_CASELESS;
   if (multiline) options |= PCRE2_MULTILINE;
