@@ -466,6 +466,18 @@ TEST_F(WinHttpTest, BodyBrokenAfterTheHeadersKeepsWhatArrivedAndSaysSo) {
   EXPECT_EQ(call.returnedCookies, Text("a=1"));
 }
 
+// The time-out bounds silence mid-body too: a pause half a second beyond it breaks the read.
+TEST_F(WinHttpTest, SilenceMidBodyBeyondTheTimeoutBreaksTheRead) {
+  RecordingServer server;
+  server.SetResponder([](const RecordedRequest&) {
+    return ScriptedReply{.body = std::string(100, 'p'), .pauseAfterBodyBytes = 10, .pause = 1500ms};
+  });
+  WinHttpCall call;
+  call.timeoutSeconds = 1;
+  EXPECT_EQ(HttpRequestWinHttp(Text(server.Url("/")), call), Text(std::string(10, 'p')));
+  EXPECT_EQ(call.statusText, Gbk("713 读取数据失败!"));
+}
+
 TEST_F(WinHttpTest, AbandonEndsTheRequestPromptly) {
   RecordingServer server;
   server.SetResponder([](const RecordedRequest&) { return ScriptedReply{.neverReply = true}; });
@@ -577,7 +589,7 @@ TEST_F(WinHttpTest, RedirectFromHttpsToHttpIsTheAnswer) {
     return ScriptedReply{.status = "302 Found", .headers = {{"Location", plain.Url("/p")}}, .body = "see there"};
   });
   WinHttpCall call;
-  HttpRequestWinHttp(Text(tls.Url("/")), call);  // the body of a redirect is skipped
+  EXPECT_EQ(HttpRequestWinHttp(Text(tls.Url("/")), call), Text("see there"));  // the redirect is the answer
   EXPECT_EQ(call.statusText, Text("302 Found"));
   EXPECT_EQ(call.redirectTarget, Text(plain.Url("/p")));
   EXPECT_TRUE(plain.Requests().empty());
