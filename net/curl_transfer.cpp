@@ -171,8 +171,11 @@ bool Append(Slist& list, const std::string& line) {
   return true;
 }
 
-bool IsBlankValue(std::string_view value) {
-  return value.find_first_not_of(" \t") == std::string_view::npos;
+// text without the spaces and tabs around it, as header values are read.
+std::string_view TrimWhiteSpace(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // The name of a header line, before its colon.
@@ -208,8 +211,7 @@ std::string RedirectTarget(const std::string& url, std::string_view block) {
       found = true;
     }
   }
-  while (!location.empty() && (location.front() == ' ' || location.front() == '\t')) location.remove_prefix(1);
-  while (!location.empty() && (location.back() == ' ' || location.back() == '\t')) location.remove_suffix(1);
+  location = TrimWhiteSpace(location);
   if (location.empty()) return {};
   ParsedUrl parsed(curl_url());
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
@@ -293,14 +295,13 @@ bool CurlTransfer::State::ApplyHeaders(bool sameOrigin) {
     const bool credential = TextEqualsIgnoreCase(name, "Authorization") || TextEqualsIgnoreCase(name, "Cookie");
     if (!sameOrigin && (credential || TextEqualsIgnoreCase(name, "Host"))) continue;
     if (mergeCookies && TextEqualsIgnoreCase(name, "Cookie")) {
-      std::string_view value = std::string_view(line).substr(name.size() + 1);
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      const std::string_view value = TrimWhiteSpace(std::string_view(line).substr(name.size() + 1));
       if (!value.empty()) cookie.append(cookie.empty() ? "" : "; ").append(value);
       continue;
     }
     // libcurl reads "Name:" with nothing after it as "do not send Name"; "Name;" sends it empty.
-    const bool ok = IsBlankValue(std::string_view(line).substr(name.size() + 1)) ? Append(list, std::string(name) + ";")
-                                                                               : Append(list, line);
+    const bool blank = TrimWhiteSpace(std::string_view(line).substr(name.size() + 1)).empty();
+    const bool ok = blank ? Append(list, std::string(name) + ";") : Append(list, line);
     if (!ok) return false;
   }
   // Lines libcurl would add by itself; a line of the caller's own with the name still wins.
@@ -559,10 +560,9 @@ std::string EscapeUrlBytes(std::string_view url) {
 }
 
 bool UrlUsable(const std::string& url) {
-  CURLU* parsed = curl_url();
-  if (parsed == nullptr) return false;
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> owner(parsed, &curl_url_cleanup);
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  const ParsedUrl owner(curl_url());
+  CURLU* parsed = owner.get();
+  if (parsed == nullptr || curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
   char* scheme = nullptr;
   if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
   const std::string schemeText(scheme);
