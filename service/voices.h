@@ -1,7 +1,8 @@
-// The voices and prosody of the speech endpoint: "per" numbers onto espeak-ng Mandarin
-// voice variants, and the 0..9 scales of spd, pit and vol onto espeak-ng's ranges.
+// The voices and prosody of the speech endpoint: "per" numbers onto variants of espeak-ng's
+// pinyin voice (cmn-latn-pinyin, which reads the front-end's tone-digit syllables), and the
+// 0..9 scales of spd, pit and vol onto espeak-ng's ranges.
 //
-//   std::optional<Voice> voice = VoiceForPer("111");   // cmn with a female variant
+//   std::optional<Voice> voice = VoiceForPer("111");   // the pinyin voice, a female variant
 //   int wpm = EspeakRate(5);                             // 175
 #pragma once
 
@@ -21,7 +22,7 @@ enum class Voice {
 // The voice for a "per" value, or nullopt for anything but "0", "1", "3", "4", "111".
 [[nodiscard]] std::optional<Voice> VoiceForPer(std::string_view per);
 
-// espeak-ng voice name with variant, such as "cmn+f2".
+// espeak-ng voice name with variant, such as "cmn-latn-pinyin+f2".
 [[nodiscard]] const char* EspeakVoiceName(Voice voice);
 
 // Speaking rate in words per minute for spd 0..9 (5 gives espeak-ng's default 175).
