@@ -62,12 +62,19 @@ bool RowAfterNumeral(const std::vector<Word>& words, std::size_t at) {
   return !points.empty() && kNumerals.find(points.back()) != std::u32string_view::npos;
 }
 
+// 不了 bù liǎo "cannot manage to" closes a clause after its verb (去不了, 走不了); the
+// dictionary's word reads it bù le.
+bool CannotManage(const std::vector<Word>& words, std::size_t at) {
+  return IsChinese(Before(words, at)) && EndsClause(After(words, at));
+}
+
 constexpr std::array kRules{
     ContextRule{"must after a subject", "得", "dei3", MustAfterSubject},
     ContextRule{"complement marker", "得", "de5", ComplementAfterWord},
     ContextRule{"adverbial marker", "地", "de5", AdverbialMarker},
     ContextRule{"result of a verb", "着", "zhao2", ResultOfVerb},
     ContextRule{"potential complement", "了", "liao3", PotentialComplement},
+    ContextRule{"cannot manage to", "不了", "bu4 liao3", CannotManage},
     ContextRule{"grow as a verb", "长", "zhang3", GrowAsVerb},
     ContextRule{"row after a numeral", "行", "hang2", RowAfterNumeral},
 };
@@ -83,8 +90,13 @@ std::vector<Word> ApplyContextRules(std::vector<Word> words) {
   for (std::size_t at = 0; at < words.size(); ++at) {
     if (words[at].kind != WordKind::Chinese) continue;
     for (const ContextRule& rule : kRules) {
-      if (words[at].text == rule.character && rule.applies(original, at)) {
-        words[at].syllables = {std::string(rule.reading)};
+      if (words[at].text == rule.word && rule.applies(original, at)) {
+        words[at].syllables.clear();
+        for (std::string_view rest = rule.reading; !rest.empty();) {
+          const std::size_t space = rest.find(' ');
+          words[at].syllables.emplace_back(rest.substr(0, space));
+          rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
+        }
         break;
       }
     }

@@ -12,11 +12,11 @@
 
 namespace lirato::service::mandarin {
 
-// One rule: a word made of this one character takes `reading` when `applies` says so for
-// its neighbours.
+// One rule: a word of exactly this text takes `reading` (tone-digit syllables separated by
+// spaces, one per character) when `applies` says so for its neighbours.
 struct ContextRule {
   std::string_view name;
-  std::string_view character;
+  std::string_view word;
   std::string_view reading;
   bool (*applies)(const std::vector<Word>& words, std::size_t at);
 };
@@ -24,8 +24,8 @@ struct ContextRule {
 // The rules, in the order they are tried; the first that applies wins.
 [[nodiscard]] std::span<const ContextRule> ContextRules();
 
-// Gives each one-character word that a rule covers that rule's reading; words of more
-// than one character keep their dictionary reading.
+// Gives each word that a rule names and whose context the rule matches that rule's
+// reading; every other word keeps its dictionary reading.
 [[nodiscard]] std::vector<Word> ApplyContextRules(std::vector<Word> words);
 
 }  // namespace lirato::service::mandarin

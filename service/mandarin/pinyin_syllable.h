@@ -11,7 +11,7 @@
 namespace lirato::service::mandarin {
 
 // The tone-digit form of a syllable written with a tone mark ("yín" -> "yin2"); no mark
-// gives tone 5. Upper case folds to lower. nullopt when the text is empty, holds more than
+// gives tone 5. ASCII upper case folds to lower. nullopt when the text is empty, holds more than
 // one tone mark, or anything but Latin letters, ü, ê and the tone-marked vowels (and ḿ ń ň ǹ).
 [[nodiscard]] std::optional<std::string> ToneDigitSyllable(std::string_view marked);
 
