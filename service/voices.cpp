@@ -32,7 +32,7 @@ const char* EspeakVoiceName(Voice voice) {
 
 int EspeakRate(int speed) {
   // Slower steps below the default are finer than the faster ones above it.
-  static constexpr std::array<int, 10> kRates{80, 100, 120, 140, 160, 175, 210, 260, 330, 450};
+  static constexpr std::array<int, 10> kRates{80, 100, 120, 145, 170, 190, 220, 265, 330, 450};
   return kRates[static_cast<std::size_t>(Clamped(speed))];
 }
 

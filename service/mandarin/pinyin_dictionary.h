@@ -64,6 +64,8 @@ class PinyinDictionary {
   // The lowest log frequency in the table: the weight of a character no word covers.
   [[nodiscard]] float LowestLogFrequency() const { return lowestLogFrequency_; }
   [[nodiscard]] std::size_t WordCount() const { return entryCount_; }
+  // Syllable numbers run from 0 to SyllableCount() - 1.
+  [[nodiscard]] std::size_t SyllableCount() const { return syllableCount_; }
 
  private:
   PinyinDictionary() = default;
