@@ -1,5 +1,6 @@
 #include "service/mandarin/context_rules.h"
 
+#include <algorithm>
 #include <array>
 
 #include "service/utf8.h"
@@ -38,6 +39,15 @@ bool AdverbialMarker(const std::vector<Word>& words, std::size_t at) {
   return IsChinese(before) && CountCodePoints(before->text) >= 2 && IsChinese(After(words, at));
 }
 
+// After a reduplicated adverb (慢慢, 轻轻, 好好) 地 is always de, even where the dictionary
+// holds a phrase that starts with 地 (慢慢 | 地走了).
+bool AfterReduplicatedAdverb(const std::vector<Word>& words, std::size_t at) {
+  const Word* before = Before(words, at);
+  if (!IsChinese(before)) return false;
+  const std::u32string points = DecodeUtf8(before->text);
+  return points.size() == 2 && points[0] == points[1];
+}
+
 // 着 zháo "reach, succeed" after 不 or before 了 (找不着, 找着了); elsewhere the aspect zhe.
 bool ResultOfVerb(const std::vector<Word>& words, std::size_t at) {
   return Is(Before(words, at), "不") || Is(After(words, at), "了");
@@ -53,6 +63,7 @@ bool GrowAsVerb(const std::vector<Word>& words, std::size_t at) {
   return IsAnyOf(After(words, at), {"得", "着", "了"});
 }
 
+
 // 行 háng "line, row" as a measure word after a numeral (三行字, 第一行); elsewhere xíng.
 bool RowAfterNumeral(const std::vector<Word>& words, std::size_t at) {
   const Word* before = Before(words, at);
@@ -60,6 +71,23 @@ bool RowAfterNumeral(const std::vector<Word>& words, std::size_t at) {
   static constexpr std::u32string_view kNumerals = U"一二三四五六七八九十两几每百千";
   const std::u32string points = DecodeUtf8(before->text);
   return !points.empty() && kNumerals.find(points.back()) != std::u32string_view::npos;
+}
+
+// As a verb standing alone these read differently from the same character inside the
+// compounds that set its most common reading: 教 jiāo "teach" (教师 jiào), 盛 chéng "ladle
+// out" (茂盛 shèng).
+bool Always(const std::vector<Word>&, std::size_t) { return true; }
+
+// 数 shǔ "count" as a verb takes an object (数钱, 数星星); shù "number" is in compounds.
+bool CountWithObject(const std::vector<Word>& words, std::size_t at) { return IsChinese(After(words, at)); }
+
+// 卷 juǎn "roll up" as a verb; after a numeral it is the measure word juàn (第一卷, 三卷).
+bool RollAsVerb(const std::vector<Word>& words, std::size_t at) { return !RowAfterNumeral(words, at); }
+
+// 冲 chòng "strong, blunt" as an adjective after a degree adverb (很冲, 太冲); elsewhere
+// the verb chōng.
+bool BluntAfterDegree(const std::vector<Word>& words, std::size_t at) {
+  return IsAnyOf(Before(words, at), {"很", "太", "真", "挺", "特别", "非常", "有点"});
 }
 
 // 不了 bù liǎo "cannot manage to" closes a clause after its verb (去不了, 走不了); the
@@ -72,11 +100,17 @@ constexpr std::array kRules{
     ContextRule{"must after a subject", "得", "dei3", MustAfterSubject},
     ContextRule{"complement marker", "得", "de5", ComplementAfterWord},
     ContextRule{"adverbial marker", "地", "de5", AdverbialMarker},
+    ContextRule{"after a reduplicated adverb", "地", "de5", AfterReduplicatedAdverb, true},
     ContextRule{"result of a verb", "着", "zhao2", ResultOfVerb},
     ContextRule{"potential complement", "了", "liao3", PotentialComplement},
     ContextRule{"cannot manage to", "不了", "bu4 liao3", CannotManage},
     ContextRule{"grow as a verb", "长", "zhang3", GrowAsVerb},
     ContextRule{"row after a numeral", "行", "hang2", RowAfterNumeral},
+    ContextRule{"teach as a verb", "教", "jiao1", Always},
+    ContextRule{"ladle out as a verb", "盛", "cheng2", Always},
+    ContextRule{"count as a verb", "数", "shu3", CountWithObject},
+    ContextRule{"roll up as a verb", "卷", "juan3", RollAsVerb},
+    ContextRule{"blunt as an adjective", "冲", "chong4", BluntAfterDegree},
 };
 
 }  // namespace
@@ -90,15 +124,17 @@ std::vector<Word> ApplyContextRules(std::vector<Word> words) {
   for (std::size_t at = 0; at < words.size(); ++at) {
     if (words[at].kind != WordKind::Chinese) continue;
     for (const ContextRule& rule : kRules) {
-      if (words[at].text == rule.word && rule.applies(original, at)) {
-        words[at].syllables.clear();
-        for (std::string_view rest = rule.reading; !rest.empty();) {
-          const std::size_t space = rest.find(' ');
-          words[at].syllables.emplace_back(rest.substr(0, space));
-          rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
-        }
-        break;
+      const bool matches = rule.startOfWord ? words[at].text.starts_with(rule.word) : words[at].text == rule.word;
+      if (!matches || !rule.applies(original, at)) continue;
+      std::vector<std::string> reading;
+      for (std::string_view rest = rule.reading; !rest.empty();) {
+        const std::size_t space = rest.find(' ');
+        reading.emplace_back(rest.substr(0, space));
+        rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
       }
+      if (reading.size() > words[at].syllables.size()) break;
+      std::copy(reading.begin(), reading.end(), words[at].syllables.begin());
+      break;
     }
   }
   return words;

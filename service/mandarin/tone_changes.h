@@ -11,8 +11,8 @@
 namespace lirato::service::mandarin {
 
 // Sets the spoken tone of 一 and 不 where they stand as words of their own:
-//   一 keeps yi1 at the end of a clause, after a numeral or 第, and before a numeral (十一,
-//   第一, 一九九八); is yi5 between a verb and its repetition (看一看); otherwise yi2 before
+//   一 keeps yi1 at the end of a clause, after a numeral or 第, before a numeral, a decimal
+//   point or an arithmetic word (十一, 第一, 一九九八, 一点五, 一加一); is yi5 between a verb and its repetition (看一看); otherwise yi2 before
 //   a fourth (or neutral) tone and yi4 before the others.
 //   不 is bu2 before a fourth tone and bu4 elsewhere; between a word and its repetition
 //   (是不是, 去不去) it is bu5, also where 不 opens a dictionary word (是 | 不是).

@@ -39,6 +39,14 @@ TEST(ContextRules, XingAndHang) {
                 {"你行", "ni3 xing2"}});
 }
 
+TEST(ContextRules, VerbsThatReadDifferentlyInCompounds) {
+  ExpectPinyin({{"他教我游泳", "ta1 jiao1 wo3 you2 yong3"}, {"他是教师", "ta1 shi4 jiao4 shi1"},
+                {"盛汤", "cheng2 tang1"}, {"茂盛", "mao4 sheng4"}, {"数星星", "shu3 xing1 xing5"},
+                {"数学", "shu4 xue2"}, {"卷起", "juan3 qi3"}, {"第一卷", "di4 yi1 juan4"},
+                {"味道太冲", "wei4 dao4 tai4 chong4"}, {"冲过去", "chong1 guo4 qu4"},
+                {"轻轻地走了", "qing1 qing1 de5 zou3 le5"}});
+}
+
 TEST(ContextRules, RulesReadOneKnownSyllablePerCharacterAndLeaveOtherWords) {
   for (const ContextRule& rule : ContextRules()) {
     SCOPED_TRACE(rule.name);

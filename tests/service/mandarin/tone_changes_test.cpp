@@ -16,7 +16,9 @@ TEST(ToneChanges, YiBeforeEachTone) {
 
 TEST(ToneChanges, YiKeepsItsToneInNumbersOrdinalsAndAtTheEnd) {
   ExpectPinyin({{"一", "yi1"}, {"十一", "shi2 yi1"}, {"第一", "di4 yi1"}, {"一九九八年", "yi1 jiu3 jiu3 ba1 nian2"},
-                {"统一", "tong3 yi1"}, {"一，二", "yi1 er4"}, {"101", "yi4 bai3 ling2 yi1"}});
+                {"统一", "tong3 yi1"}, {"一，二", "yi1 er4"}, {"101", "yi4 bai3 ling2 yi1"},
+                {"1.5", "yi1 dian3 wu3"}, {"1.5万", "yi1 dian3 wu3 wan4"}, {"1+1=2", "yi1 jia1 yi1 deng3 yu2 er4"},
+                {"有一点累", "you3 yi4 dian3 lei4"}, {"一点儿", "yi4 dian3 er5"}});
 }
 
 TEST(ToneChanges, YiBetweenARepeatedVerbIsNeutral) {
