@@ -4,13 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-
 #include "service/mandarin/process_front_end.h"
 #include "service/voices.h"
 #include "tests/service/audio_check.h"
-#include "tests/support/temp_directory.h"
+#include "tests/support/command_output.h"
 
 namespace lirato::service {
 namespace {
@@ -35,17 +32,7 @@ constexpr Voice kVoices[] = {Voice::Default, Voice::StandardFemale, Voice::Stand
 
 // espeak-ng's phoneme trace (-x) of text for a voice, as the espeak-ng program prints it.
 std::string Phonemes(const std::string& voice, const std::string& text) {
-  const lirato::testing::TempDirectory dir;
-  const std::string file = (dir.path() / "text.txt").string();
-  std::ofstream(file, std::ios::binary) << text;
-  const std::string command = "espeak-ng -q -x -v " + voice + " -f " + file + " 2>&1";
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
+  return lirato::testing::RunCommand("espeak-ng -q -x -v " + voice, text).output;
 }
 
 const mandarin::MandarinFrontEnd& FrontEnd() {

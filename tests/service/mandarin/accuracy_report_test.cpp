@@ -4,7 +4,6 @@
 // the front-end must reach the goals (97 %, 100 %, 90 %).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -14,7 +13,7 @@
 #include "service/mandarin/normalize_text.h"
 #include "service/utf8.h"
 #include "tests/service/mandarin/mandarin_fixture.h"
-#include "tests/support/temp_directory.h"
+#include "tests/support/command_output.h"
 
 namespace lirato::service::mandarin {
 namespace {
@@ -81,17 +80,7 @@ std::vector<std::pair<char32_t, std::string>> FrontEndReadings(const std::string
 }
 
 std::string RunEspeak(const std::string& options, const std::string& text) {
-  const lirato::testing::TempDirectory dir;
-  const std::string file = (dir.path() / "text.txt").string();
-  std::ofstream(file, std::ios::binary) << text;
-  const std::string command = "espeak-ng -q -v cmn-latn-pinyin " + options + " -f " + file + " 2>&1";
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
+  return lirato::testing::RunCommand("espeak-ng -q -v cmn-latn-pinyin " + options, text).output;
 }
 
 // espeak-ng's own readings of the characters: its trace says "Replace: 行 xing2" for each.
