@@ -1,6 +1,5 @@
 #include "service/mandarin/segment_words.h"
 
-#include <limits>
 
 #include "service/mandarin/normalize_text.h"
 #include "service/utf8.h"
