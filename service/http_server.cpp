@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "service/connection_budget.h"
+#include "service/form_decoding.h"
 #include "service/json_text.h"
 #include "service/reply_stream.h"
 #include "service/synthesis_request.h"
@@ -45,13 +46,6 @@ std::string_view PathOf(std::string_view target) { return target.substr(0, targe
 
 // Beast of Boost 1.74 hands out boost::string_view.
 std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
-
-std::string LowerMediaType(std::string_view contentType) {
-  std::string media(contentType.substr(0, contentType.find(';')));
-  while (!media.empty() && (media.back() == ' ' || media.back() == '\t')) media.pop_back();
-  for (auto& c : media) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return media;
-}
 
 }  // namespace
 
@@ -313,7 +307,7 @@ class Connection : public ConnectionBudget::Member, public std::enable_shared_fr
       return Send(std::move(response));
     }
     const auto contentType = View(request_[http::field::content_type]);
-    if (!contentType.empty() && LowerMediaType(contentType) != "application/x-www-form-urlencoded") {
+    if (!contentType.empty() && !IsFormContentType(contentType)) {
       return Send(SpeechError(RequestError(415, "请求体应为 application/x-www-form-urlencoded"), version,
                               keepAlive));
     }

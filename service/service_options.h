@@ -34,6 +34,7 @@ struct ServiceOptions {
   std::string tokenKeyFile;              // HMAC key of the tokens (32 bytes or more); empty: a new one
   bool quiet = false;                    // no line per request on stderr
   bool synthesisWorker = false;          // run as a worker process on fd 0
+  bool pinyin = false;                   // print the syllables of each stdin line and exit
   bool help = false;
 };
 

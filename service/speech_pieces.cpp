@@ -5,7 +5,7 @@
 namespace lirato::service {
 namespace {
 
-constexpr std::array<std::string_view, 7> kSentenceEnds = {"。", "！", "？", "!", "?", "…", "\n"};
+constexpr std::array<std::string_view, 8> kSentenceEnds = {"。", "！", "？", ".", "!", "?", "…", "\n"};
 constexpr std::array<std::string_view, 7> kClauseMarks = {"，", "、", "；", "：", ",", ";", ":"};
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }

@@ -12,7 +12,7 @@
 
 namespace lirato::service {
 
-// Sentence ends: 。！？!?… and line feeds; clause marks: ，、；：,;: (full- or half-width).
+// Sentence ends: 。！？.!?… and line feeds (the front-end's pinyin ends its sentences in "."); clause marks: ，、；：,;: (full- or half-width).
 // Pieces are views into text; joined they give text back. None is empty or longer than
 // maxBytes, except that a single character longer than maxBytes stands alone. Empty text:
 // no pieces. Invalid UTF-8 is cut at maxBytes.

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "service/audio_encoder.h"
+#include "service/mandarin/process_front_end.h"
 #include "service/speech_pieces.h"
 #include "service/voices.h"
 
@@ -18,6 +21,7 @@ namespace lirato::service {
 namespace {
 
 int engineRate = 0;  // espeak-ng's sample rate once initialised
+const mandarin::MandarinFrontEnd* frontEnd = nullptr;
 constexpr int kMaxWavSeconds = 1800;
 
 // espeak-ng's samples on their way to the encoder thread, so that synthesis and
@@ -108,10 +112,16 @@ void EncodeBlocks(SampleQueue& queue, AudioEncoder& encoder, const AudioSink& si
 
 bool InitializeSpeechEngine() {
   if (engineRate > 0) return true;
+  std::string error;
+  frontEnd = mandarin::ProcessFrontEnd(&error);
+  if (frontEnd == nullptr) {
+    std::fprintf(stderr, "lirato-speech-service: %s\n", error.c_str());
+    return false;
+  }
   const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
   if (rate <= 0) return false;
   espeak_SetSynthCallback(OnSamples);
-  if (espeak_SetVoiceByName("cmn") != EE_OK) return false;
+  if (espeak_SetVoiceByName("cmn-latn-pinyin") != EE_OK) return false;
   engineRate = rate;
   return true;
 }
@@ -134,10 +144,12 @@ SynthesisOutcomeKind Synthesize(const SynthesisJob& job, const SynthesisSettings
   context.maxSamples = static_cast<std::size_t>(maxSeconds) * static_cast<std::size_t>(engineRate);
 
   std::thread encoding([&] { EncodeBlocks(queue, encoder, sink); });
-  // The one place where text enters espeak-ng. Plain UTF-8: no SSML tags and no phoneme
-  // input, so the text is read as it stands.
+  // The one place where text enters espeak-ng. The front-end's pinyin holds only letters,
+  // tone digits, spaces, commas and full stops: espeak-ng never looks a Chinese character
+  // up, and nothing in the request can reach it as a command, a tag or phoneme input.
+  const std::string spoken = mandarin::EspeakPinyinText(frontEnd->Read(job.text));
   espeak_ERROR error = EE_OK;
-  for (const std::string_view piece : SpeechPieces(job.text, settings.maxPieceBytes)) {
+  for (const std::string_view piece : SpeechPieces(spoken, settings.maxPieceBytes)) {
     const std::string text(piece);
     error = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakENDPAUSE,
                          nullptr, &context);

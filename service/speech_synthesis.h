@@ -38,15 +38,18 @@ struct SynthesisSettings {
 // stops the synthesis.
 using AudioSink = std::function<bool(std::string_view bytes)>;
 
-// Sets espeak-ng up for this process once (Mandarin data from the default location);
-// false when its data cannot be loaded. Synthesize calls it as well.
+// Sets espeak-ng up for this process once (Mandarin data from the default location) and
+// loads the Mandarin front-end's dictionary; false when either cannot be loaded.
+// Synthesize calls it as well.
 bool InitializeSpeechEngine();
 
-// Speaks job.text with the job's voice and prosody and hands the reply body, encoded as
-// job.format, to sink (on the encoder thread, then once more on the caller's) as it is produced (WAV comes whole at the end: its header carries
-// the length). A text that gives no sound at all (punctuation only) gives a tenth of a
-// second of silence, so that every reply decodes. Bytes already handed on stay valid only
-// when the outcome is Audio. Not thread-safe: one call at a time per process.
+// Reads job.text with the Mandarin front-end, speaks its pinyin with the job's voice and
+// prosody (long texts in pieces cut at full stops and commas) and hands the reply body,
+// encoded as job.format, to sink as it is produced: on the encoder thread, then once more
+// on the caller's. WAV comes whole at the end, as its header carries the length. A text
+// that gives no sound at all (punctuation only) gives a tenth of a second of silence, so
+// that every reply decodes. Bytes already handed on stay valid only when the outcome is
+// Audio. Not thread-safe: one call at a time per process.
 [[nodiscard]] SynthesisOutcomeKind Synthesize(const SynthesisJob& job, const SynthesisSettings& settings,
                                               const AudioSink& sink);
 

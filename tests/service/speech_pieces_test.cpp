@@ -29,6 +29,7 @@ TEST(SpeechPieces, CutAfterSentenceEndsThenClauseMarksThenCharacters) {
       {"clause mark when no sentence end fits", "你好，再见你好", 15, {"你好，", "再见你好"}},
       {"sentence end preferred to a later clause mark", "你。好，再见吗", 15, {"你。", "好，再见吗"}},
       {"ASCII marks", "ab,cd;ef", 4, {"ab,", "cd;", "ef"}},
+      {"pinyin sentences", "ni3 hao3. zai4 jian4.", 12, {"ni3 hao3.", " zai4 jian4."}},
       {"no mark: at a character boundary", "你好再见", 7, {"你好", "再见"}},
       {"line feed ends a sentence", "ab\ncdef", 5, {"ab\n", "cdef"}},
       {"a character wider than the limit stands alone", "你好", 2, {"你", "好"}},
