@@ -44,7 +44,9 @@ std::u32string BelowTenThousand(std::uint64_t n, bool leading) {
     if (zero) out.push_back(U'零');
     zero = false;
     const bool saysOne = !(k == 2 && digit == 1 && leading && out.empty());
-    if (saysOne) out.push_back(kDigitNames[digit]);
+    // A number that opens with 2 thousand is said 两千, as 2万 and 2亿 are said 两万 and 两亿.
+    const bool liang = k == 0 && digit == 2 && leading;
+    if (saysOne) out.push_back(liang ? U'两' : kDigitNames[digit]);
     if (k < 3) out.push_back(kUnits[static_cast<std::size_t>(k)]);
   }
   return out;
@@ -54,7 +56,7 @@ std::u32string Cardinal(std::uint64_t n, bool leading) {
   if (n == 0) return U"零";
   for (const auto& [size, unit] : {std::pair<std::uint64_t, char32_t>{100000000, U'亿'}, {10000, U'万'}}) {
     if (n < size) continue;
-    std::u32string out = Cardinal(n / size, leading) + unit;
+    std::u32string out = (leading && n / size == 2 ? std::u32string(U"两") : Cardinal(n / size, leading)) + unit;
     const std::uint64_t rest = n % size;
     if (rest != 0) {
       if (rest < size / 10) out.push_back(U'零');
