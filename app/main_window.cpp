@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
 #include <QComboBox>
 #include <QFont>
 #include <QGroupBox>
@@ -110,10 +111,13 @@ MainWindow::MainWindow(JobEnvironment environment, QWidget* parent)
     : QWidget(parent),
       worker_(handOver_, std::move(environment),
               JobObserver{
-                  .started = [this] { QMetaObject::invokeMethod(this, [this] { ShowJobStarted(); }, Qt::QueuedConnection); },
+                  .started =
+                      [this](uint64_t job) {
+                        QMetaObject::invokeMethod(this, [this, job] { ShowJobStarted(job); }, Qt::QueuedConnection);
+                      },
                   .progress =
-                      [this](int32_t sent, int32_t total) {
-                        QMetaObject::invokeMethod(this, [this, sent, total] { ShowJobProgress(sent, total); },
+                      [this](uint64_t job, int32_t sent, int32_t total) {
+                        QMetaObject::invokeMethod(this, [this, job, sent, total] { ShowJobProgress(job, sent, total); },
                                                   Qt::QueuedConnection);
                       },
                   .finished =
@@ -126,7 +130,8 @@ MainWindow::MainWindow(JobEnvironment environment, QWidget* parent)
   setFixedSize(kOuterWidth, kOuterHeight);
   move(kLeft, kTop);
   BuildControls();
-  // The window exists: its worker starts now and lives until the window closes.
+  // The window exists: its worker starts now and lives until the window closes. Without
+  // it the window still comes up, and 语音合成 says why nothing can run.
   worker_.Start();
 }
 
@@ -216,29 +221,35 @@ void MainWindow::PasteIntoBody() {
 void MainWindow::ClearBody() { SetBodyText(QString()); }
 
 void MainWindow::OnStartClicked() {
+  if (!worker_.Running()) {
+    status_->setText(GbkToQString(WorkerNotStartedCaption()));
+    return;
+  }
   status_->setText(QStringLiteral("开始生成"));
   handOver_.RequestSynthesis();
 }
 
-void MainWindow::ShowJobStarted() {
-  if (closing_) return;
+void MainWindow::ShowJobStarted(uint64_t job) {
+  if (closing_ || job != handOver_.LatestJob()) return;
   statusBar_->showMessage(QStringLiteral("正在合成"));
 }
 
-void MainWindow::ShowJobProgress(int sent, int total) {
-  if (closing_) return;
+void MainWindow::ShowJobProgress(uint64_t job, int sent, int total) {
+  if (closing_ || job != handOver_.LatestJob()) return;
   statusBar_->showMessage(QStringLiteral("正在合成 %1/%2").arg(sent).arg(total));
 }
 
 void MainWindow::ShowJobFinished(const JobReport& report) {
-  if (closing_ || report.outcome.status == SynthesisStatus::Cancelled) return;
-  status_->setText(GbkToQString(StatusCaption(report.outcome)));
-  if (report.outcome.succeeded()) {
-    status_->setToolTip(QString());
-    statusBar_->showMessage(QString::fromUtf8(report.outputFile.data(), static_cast<qsizetype>(report.outputFile.size())));
-  } else {
-    status_->setToolTip(GbkToQString(DescribeOutcome(report.outcome)));
+  // A later click has already started another job: this result is not what the caption
+  // speaks of any more.
+  if (closing_ || report.job != handOver_.LatestJob()) return;
+  status_->setText(GbkToQString(StatusCaption(report)));
+  status_->setToolTip(report.outcome.succeeded() ? QString() : GbkToQString(DescribeOutcome(report.outcome)));
+  // Whenever a file was kept, complete or with a gap, the user is told where it is.
+  if (report.outputFile.empty()) {
     statusBar_->clearMessage();
+  } else {
+    statusBar_->showMessage(QFile::decodeName(QByteArray::fromStdString(report.outputFile)));
   }
   emit jobFinished();
 }
