@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "service/http_server.h"
+#include "service/listen_sockets.h"
 #include "service/service_options.h"
 #include "service/synthesis_pool.h"
 #include "service/synthesis_worker.h"
@@ -51,6 +52,13 @@ int main(int argc, char** argv) {
     return RunSynthesisWorker(0, {.maxAudioSeconds = options.maxAudioSeconds});
   }
 
+  // Taken first, so that the synthesis workers started below never see systemd's variables.
+  const auto passed = TakeListenSockets();
+  if (const auto* error = std::get_if<std::string>(&passed)) {
+    std::cerr << "lirato-speech-service: " << *error << "\n";
+    return 1;
+  }
+
   // A client that goes away mid-reply must not end the process.
   ::signal(SIGPIPE, SIG_IGN);
   std::error_code ignored;
@@ -69,7 +77,7 @@ int main(int argc, char** argv) {
   TokenStore tokens(options.maxTokens, options.tokenLifetime);
   SpeechServer server(options, {kClientId, kClientSecret}, tokens, pool);
   std::string error;
-  if (!server.Listen(&error)) {
+  if (!server.Listen(&error, std::get<ListenSockets>(passed))) {
     std::cerr << "lirato-speech-service: " << error << "\n";
     return 1;
   }

@@ -482,12 +482,11 @@ TEST_F(MainWindowTest, EditBoxContextMenusAreChinese) {
     ASSERT_NE(menu, nullptr);
     QStringList texts;
     for (QAction* action : menu->actions()) {
-      if (!action->isSeparator()) texts << action->text();
+      if (!action->isSeparator()) texts << action->text().section(u'\t', 0, 0);  // without the shortcut
     }
-    for (const char* word : {"撤销", "剪切", "复制", "粘贴", "删除", "全选"}) {
-      EXPECT_TRUE(texts.join(u'|').contains(Q(word))) << word << " not in " << texts.join(u'|').toStdString();
-    }
-    EXPECT_FALSE(texts.join(u'|').contains(Q("Copy")));
+    // Qt's own Simplified Chinese wording (it writes 撤消 for undo).
+    EXPECT_EQ(texts, QStringList({Q("撤消(&U)"), Q("重做(&R)"), Q("剪切(&T)"), Q("复制(&C)"), Q("粘贴(&P)"), Q("删除"),
+                                  Q("全选")}));
   }
 }
 
