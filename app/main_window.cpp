@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QComboBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -222,11 +223,26 @@ void MainWindow::ClearBody() { SetBodyText(QString()); }
 
 void MainWindow::OnStartClicked() {
   if (!worker_.Running()) {
-    status_->setText(GbkToQString(WorkerNotStartedCaption()));
+    ShowCaption(GbkToQString(WorkerNotStartedCaption()));
     return;
   }
-  status_->setText(QStringLiteral("开始生成"));
+  ShowCaption(QStringLiteral("开始生成"));
   handOver_.RequestSynthesis();
+}
+
+void MainWindow::ShowCaption(const QString& caption) {
+  // The label keeps the form's size; a caption too long for it gets a smaller font rather
+  // than losing its first and last lines.
+  status_->setFont(QFont());
+  status_->setText(caption);
+  QFont font = status_->font();
+  const QRect box = status_->contentsRect();
+  constexpr qreal kSmallestPoints = 6;
+  while (font.pointSizeF() > kSmallestPoints &&
+         QFontMetrics(font).boundingRect(box, Qt::TextWordWrap, caption).height() > box.height()) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  }
+  if (font != status_->font()) status_->setFont(font);
 }
 
 void MainWindow::ShowJobStarted(uint64_t job) {
@@ -243,7 +259,7 @@ void MainWindow::ShowJobFinished(const JobReport& report) {
   // A later click has already started another job: this result is not what the caption
   // speaks of any more.
   if (closing_ || report.job != handOver_.LatestJob()) return;
-  status_->setText(GbkToQString(StatusCaption(report)));
+  ShowCaption(GbkToQString(StatusCaption(report)));
   status_->setToolTip(report.outcome.succeeded() ? QString() : GbkToQString(DescribeOutcome(report.outcome)));
   // Whenever a file was kept, complete or with a gap, the user is told where it is.
   if (report.outputFile.empty()) {

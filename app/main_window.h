@@ -55,6 +55,7 @@ class MainWindow : public QWidget {
   void OnStartClicked();
   void PasteIntoBody();
   void ClearBody();
+  void ShowCaption(const QString& caption);
   void ShowJobStarted(uint64_t job);
   void ShowJobProgress(uint64_t job, int sent, int total);
   void ShowJobFinished(const JobReport& report);

@@ -5,11 +5,14 @@
 namespace lirato {
 
 Text StatusCaption(const JobReport& report) {
-  const SynthesisOutcome& outcome = report.outcome;
-  if (outcome.succeeded()) return Gbk("语音生成完毕");
-  Text caption = Gbk("语音生成失败：") + DescribeOutcome(outcome);
-  if (!report.outputFile.empty() && outcome.status != SynthesisStatus::Cancelled) caption += Gbk("，文件不完整");
-  return caption;
+  if (report.outcome.succeeded()) return Gbk("语音生成完毕");
+  const bool gapInFile = !report.outputFile.empty() && report.outcome.status != SynthesisStatus::Cancelled;
+  if (!gapInFile) return Gbk("语音生成失败：") + DescribeOutcome(report.outcome);
+  // The label is small: which chunks failed and that the file has a gap come first; the
+  // service's own words stay in the tooltip.
+  SynthesisOutcome shorter = report.outcome;
+  shorter.serviceMessage = Text();
+  return Gbk("语音生成失败：") + DescribeOutcome(shorter) + Gbk("，文件不完整");
 }
 
 Text WorkerNotStartedCaption() { return Gbk("语音生成失败：无法启动合成线程"); }

@@ -301,7 +301,8 @@ TEST_F(JobFaults, MiddleChunkRefusedKeepsTheOthersAndNamesTheGap) {
   speech_.QueueReply(ErrorReply("502 Bad Gateway", "busy"));
   speech_.QueueReply(AudioReply("three|"));
   const JobReport report = Run(Text(Repeat(Repeat("x", 1999) + kGbkFullStop, 3)));
-  EXPECT_EQ(Caption(report), "语音生成失败：第2段失败（共3段）：busy，文件不完整");
+  EXPECT_EQ(Caption(report), "语音生成失败：第2段失败（共3段），文件不完整");
+  EXPECT_EQ(AnsiToUtf8(DescribeOutcome(report.outcome)).str(), "第2段失败（共3段）：busy");
   EXPECT_EQ(report.outputFile, (dir_ / JobFileName()).string());
   const std::map<std::string, std::string> expected = {{NeighbourName(), kEarlierAudio}, {JobFileName(), "one|three|"}};
   EXPECT_EQ(Files(dir_), expected);

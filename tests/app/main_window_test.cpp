@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -83,6 +84,12 @@ class MainWindowTest : public ::testing::Test {
   QPlainTextEdit* Body() { return Find<QPlainTextEdit>("正文"); }
   QString Count() { return Find<QLabel>("字数")->text(); }
   QString Status() { return Find<QLabel>("标签_显示")->text(); }
+  // The whole caption shows within the label's fixed box, however long it is.
+  bool CaptionFits() {
+    auto* label = Find<QLabel>("标签_显示");
+    const QRect box = label->contentsRect();
+    return QFontMetrics(label->font()).boundingRect(box, Qt::TextWordWrap, label->text()).height() <= box.height();
+  }
   QString StatusBar() { return Find<QStatusBar>("状态条1")->currentMessage(); }
   QPushButton* PasteButton() { return Find<QPushButton>("按钮_粘贴_清空"); }
   void ClickStart() { QTest::mouseClick(Find<QPushButton>("按钮1"), Qt::LeftButton); }
@@ -360,6 +367,7 @@ TEST_F(MainWindowTest, FailedJobsSayWhy) {
       Outcome(SynthesisStatus::NoToken),
       Outcome(SynthesisStatus::ServiceUnreachable),
       Outcome(SynthesisStatus::ServiceRefused, 1, 1, Gbk("文本过长")),
+      Outcome(SynthesisStatus::ServiceRefused, 1, 1, Gbk("请求的文本超过了服务允许的最大长度，请分段后再试")),
       Outcome(SynthesisStatus::FileNotWritable),
       Outcome(SynthesisStatus::ChunksFailed, 10, 3),
   };
@@ -375,6 +383,7 @@ TEST_F(MainWindowTest, FailedJobsSayWhy) {
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_TRUE(Status().startsWith(Q("语音生成失败"))) << Status().toStdString();
     EXPECT_TRUE(Status().endsWith(reason)) << Status().toStdString();
+    EXPECT_TRUE(CaptionFits()) << Status().toStdString();
     EXPECT_TRUE(StatusBar().isEmpty());
   }
 }
@@ -388,6 +397,7 @@ TEST_F(MainWindowTest, PartialFailureShowsThePathAndNamesTheGap) {
   ClickStart();
   ASSERT_TRUE(WaitForJobs(1, finished));
   EXPECT_EQ(Status(), Q("语音生成失败：第2段失败（共3段），文件不完整"));
+  EXPECT_TRUE(CaptionFits());
   const QString file = QString::fromStdString(dir_.str()) + Q("/yuyin2019年9月5日14时7分9秒.mp3");
   EXPECT_EQ(StatusBar(), file);
   EXPECT_EQ(testing::ReadFile(file.toStdString()), "chunks 1 and 3");
