@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 dir=${LIRATO_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${LIRATO_FUZZ_SECONDS:-15}
-targets=(text_primitives url_encoding header_names cookies response_headers regex form_decoding)
+targets=(text_primitives url_encoding header_names cookies response_headers regex form_decoding mandarin_front_end)
 
 echo "== ${dir}: configure and build the fuzz targets (clang)"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

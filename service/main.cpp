@@ -9,6 +9,7 @@
 
 #include "service/http_server.h"
 #include "service/listen_sockets.h"
+#include "service/mandarin/process_front_end.h"
 #include "service/service_options.h"
 #include "service/synthesis_pool.h"
 #include "service/synthesis_worker.h"
@@ -44,6 +45,16 @@ int main(int argc, char** argv) {
   const auto& options = std::get<ServiceOptions>(parsed);
   if (options.help) {
     std::cout << ServiceUsage();
+    return 0;
+  }
+  if (options.pinyin) {
+    std::string error;
+    const auto* frontEnd = mandarin::ProcessFrontEnd(&error);
+    if (frontEnd == nullptr) {
+      std::cerr << "lirato-speech-service: " << error << "\n";
+      return 1;
+    }
+    mandarin::PrintPinyinLines(*frontEnd, std::cin, std::cout);
     return 0;
   }
   if (options.synthesisWorker) {

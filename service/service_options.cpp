@@ -37,6 +37,10 @@ std::string ServiceUsage() {
          "  --token-lifetime=S         expires_in of issued tokens (2592000)\n"
          "  --max-tokens=N             tokens kept at once (100000)\n"
          "  --quiet                    no line per request on stderr\n"
+         "  --pinyin                   read UTF-8 text from stdin and print, for each line, the\n"
+         "                             syllables the service speaks for it (pinyin with the tone\n"
+         "                             spoken, 1-4 and 5 for neutral, u-umlaut as v, Latin words\n"
+         "                             in lower case, punctuation left out), then exit\n"
          "Once listening it prints \"token-port=N speech-port=M\" on stdout.\n";
 }
 
@@ -86,6 +90,7 @@ std::variant<ServiceOptions, std::string> ParseServiceOptions(const std::vector<
   };
   const std::map<std::string, bool*> flags{{"--quiet", &options.quiet},
                                            {"--synthesis-worker", &options.synthesisWorker},
+                                           {"--pinyin", &options.pinyin},
                                            {"--help", &options.help}};
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {

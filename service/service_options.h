@@ -32,6 +32,7 @@ struct ServiceOptions {
   std::size_t maxTokens = 100000;
   bool quiet = false;                    // no line per request on stderr
   bool synthesisWorker = false;          // run as a worker process on fd 0
+  bool pinyin = false;                   // print the syllables of each stdin line and exit
   bool help = false;
 };
 

@@ -2,15 +2,19 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "service/audio_encoder.h"
+#include "service/mandarin/process_front_end.h"
 #include "service/voices.h"
 
 namespace lirato::service {
 namespace {
 
 int engineRate = 0;  // espeak-ng's sample rate once initialised
+const mandarin::MandarinFrontEnd* frontEnd = nullptr;
 
 struct CallbackContext {
   AudioEncoder* encoder = nullptr;
@@ -40,10 +44,16 @@ int OnSamples(short* samples, int count, espeak_EVENT* events) {
 
 bool InitializeSpeechEngine() {
   if (engineRate > 0) return true;
+  std::string error;
+  frontEnd = mandarin::ProcessFrontEnd(&error);
+  if (frontEnd == nullptr) {
+    std::fprintf(stderr, "lirato-speech-service: %s\n", error.c_str());
+    return false;
+  }
   const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
   if (rate <= 0) return false;
   espeak_SetSynthCallback(OnSamples);
-  if (espeak_SetVoiceByName("cmn") != EE_OK) return false;
+  if (espeak_SetVoiceByName("cmn-latn-pinyin") != EE_OK) return false;
   engineRate = rate;
   return true;
 }
@@ -61,8 +71,11 @@ SynthesisResult Synthesize(const SynthesisJob& job, const SynthesisSettings& set
   context.encoder = &encoder;
   context.maxSamples = static_cast<std::size_t>(settings.maxAudioSeconds) * static_cast<std::size_t>(engineRate);
 
-  // Plain UTF-8: no SSML tags and no phoneme input, so the text is read as it stands.
-  const espeak_ERROR error = espeak_Synth(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0,
+  // The front-end's pinyin holds only letters, tone digits, spaces, commas and full
+  // stops: espeak-ng never looks a Chinese character up, and nothing in the request can
+  // reach it as a command, a tag or phoneme input.
+  const std::string spoken = mandarin::EspeakPinyinText(frontEnd->Read(job.text));
+  const espeak_ERROR error = espeak_Synth(spoken.c_str(), spoken.size() + 1, 0, POS_CHARACTER, 0,
                                           espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, &context);
   if (context.tooLong) return {SynthesisOutcomeKind::AudioTooLong, {}};
   if (error != EE_OK || context.failed) return {};

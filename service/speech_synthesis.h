@@ -27,11 +27,12 @@ struct SynthesisSettings {
   int maxAudioSeconds = 1800;
 };
 
-// Sets espeak-ng up for this process once (Mandarin data from the default location);
-// false when its data cannot be loaded. Synthesize calls it as well.
+// Sets espeak-ng up for this process once (Mandarin data from the default location) and
+// loads the Mandarin front-end's dictionary; false when either cannot be loaded.
+// Synthesize calls it as well.
 bool InitializeSpeechEngine();
 
-// Speaks job.text with the job's voice and prosody and encodes it as job.format. A text
+// Reads job.text with the Mandarin front-end, speaks its pinyin with the job's voice and prosody and encodes it as job.format. A text
 // that gives no sound at all (punctuation only) gives a tenth of a second of silence, so
 // that every reply decodes. Not thread-safe: one call at a time per process.
 [[nodiscard]] SynthesisResult Synthesize(const SynthesisJob& job, const SynthesisSettings& settings);

@@ -21,18 +21,18 @@ std::optional<Voice> VoiceForPer(std::string_view per) {
 
 const char* EspeakVoiceName(Voice voice) {
   switch (voice) {
-    case Voice::Default: return "cmn+f5";
-    case Voice::StandardFemale: return "cmn+f2";
-    case Voice::StandardMale: return "cmn+m3";
-    case Voice::ExpressiveMale: return "cmn+m7";
-    case Voice::ExpressiveFemale: return "cmn+f4";
+    case Voice::Default: return "cmn-latn-pinyin+f5";
+    case Voice::StandardFemale: return "cmn-latn-pinyin+f2";
+    case Voice::StandardMale: return "cmn-latn-pinyin+m3";
+    case Voice::ExpressiveMale: return "cmn-latn-pinyin+m7";
+    case Voice::ExpressiveFemale: return "cmn-latn-pinyin+f4";
   }
-  return "cmn";
+  return "cmn-latn-pinyin";
 }
 
 int EspeakRate(int speed) {
   // Slower steps below the default are finer than the faster ones above it.
-  static constexpr std::array<int, 10> kRates{80, 100, 120, 140, 160, 175, 210, 260, 330, 450};
+  static constexpr std::array<int, 10> kRates{80, 100, 120, 145, 170, 190, 220, 265, 330, 450};
   return kRates[static_cast<std::size_t>(Clamped(speed))];
 }
 

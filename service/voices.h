@@ -1,8 +1,9 @@
-// The voices and prosody of the speech endpoint: "per" numbers onto espeak-ng Mandarin
-// voice variants, and the 0..9 scales of spd, pit and vol onto espeak-ng's ranges.
+// The voices and prosody of the speech endpoint: "per" numbers onto variants of espeak-ng's
+// pinyin voice (cmn-latn-pinyin, which reads the front-end's tone-digit syllables), and the
+// 0..9 scales of spd, pit and vol onto espeak-ng's ranges.
 //
-//   std::optional<Voice> voice = VoiceForPer("111");   // cmn with a female variant
-//   int wpm = EspeakRate(5);                             // 175
+//   std::optional<Voice> voice = VoiceForPer("111");   // the pinyin voice, a female variant
+//   int wpm = EspeakRate(5);                             // 190
 #pragma once
 
 #include <optional>
@@ -21,10 +22,12 @@ enum class Voice {
 // The voice for a "per" value, or nullopt for anything but "0", "1", "3", "4", "111".
 [[nodiscard]] std::optional<Voice> VoiceForPer(std::string_view per);
 
-// espeak-ng voice name with variant, such as "cmn+f2".
+// espeak-ng voice name with variant, such as "cmn-latn-pinyin+f2".
 [[nodiscard]] const char* EspeakVoiceName(Voice voice);
 
-// Speaking rate in words per minute for spd 0..9 (5 gives espeak-ng's default 175).
+// Speaking rate in words per minute for spd 0..9. 5 gives 190: the pinyin voice reads a
+// syllable per "word", and at its default 175 it says under 3.5 syllables a second, slow
+// for Mandarin (about 0.27 s per character with pauses at 190).
 [[nodiscard]] int EspeakRate(int speed);
 // Base pitch 0..99 for pit 0..9 (5 gives espeak-ng's default 50).
 [[nodiscard]] int EspeakPitch(int pitch);

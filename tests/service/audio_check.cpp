@@ -8,18 +8,12 @@
 #include <fstream>
 #include <regex>
 
+#include "tests/support/command_output.h"
+
 namespace lirato::testing {
 namespace {
 
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-  ::pclose(pipe);
-  return out;
-}
+std::string Run(const std::string& command) { return RunCommand(command).output; }
 
 }  // namespace
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "service/mandarin/process_front_end.h"
+#include "service/voices.h"
 #include "tests/service/audio_check.h"
+#include "tests/support/command_output.h"
 
 namespace lirato::service {
 namespace {
@@ -22,6 +25,61 @@ SynthesisResult Speak(const std::string& text, AudioFormat format, int speed = 5
   job.format = format;
   job.speed = speed;
   return Synthesize(job, {});
+}
+
+constexpr Voice kVoices[] = {Voice::Default, Voice::StandardFemale, Voice::StandardMale, Voice::ExpressiveMale,
+                              Voice::ExpressiveFemale};
+
+// espeak-ng's phoneme trace (-x) of text for a voice, as the espeak-ng program prints it.
+std::string Phonemes(const std::string& voice, const std::string& text) {
+  return lirato::testing::RunCommand("espeak-ng -q -x -v " + voice, text).output;
+}
+
+const mandarin::MandarinFrontEnd& FrontEnd() {
+  std::string error;
+  const mandarin::MandarinFrontEnd* frontEnd = mandarin::ProcessFrontEnd(&error);
+  if (frontEnd == nullptr) throw std::runtime_error(error);
+  return *frontEnd;
+}
+
+TEST(Synthesize, ChineseTextNeverSwitchesLanguageInAnyVoice) {
+  // Every syllable the dictionary knows, and a text with numbers, symbols and Latin words:
+  // a language switch shows as "(en)" or another "(xx)" in the trace.
+  std::string syllables;
+  const auto& dictionary = FrontEnd().Dictionary();
+  for (std::size_t i = 0; i < dictionary.SyllableCount(); ++i) {
+    syllables += std::string(dictionary.Syllable(static_cast<std::uint16_t>(i))) + (i % 20 == 19 ? ".\n" : " ");
+  }
+  std::string mixed = mandarin::EspeakPinyinText(
+      FrontEnd().Read("这是我们的CPU和iPhone，价格：１００元，增长了20%，温度-5℃。she man china她们长大了，一行字。"));
+  for (const Voice voice : kVoices) {
+    SCOPED_TRACE(EspeakVoiceName(voice));
+    for (const std::string* text : {&syllables, &mixed}) {
+      const std::string trace = Phonemes(EspeakVoiceName(voice), *text);
+      EXPECT_GT(trace.size(), text->size() / 2);
+      EXPECT_EQ(trace.find('('), std::string::npos) << trace.substr(0, 2000);
+    }
+  }
+}
+
+TEST(Synthesize, ChineseLastsAFifthToAThirdOfASecondPerCharacter) {
+  struct Case {
+    std::string text;
+    std::size_t characters;
+  };
+  for (const Case& c : {Case{kSentence, 16}, Case{"学习一门新的语言需要耐心和坚持，每天练习一点点，就会慢慢进步。", 28},
+                        Case{"他每天早上六点起床，先跑步半小时，然后吃早饭。", 20}}) {
+    SCOPED_TRACE(c.text);
+    for (const Voice voice : kVoices) {
+      SynthesisJob job{c.text, voice};
+      job.format = AudioFormat::Wav;
+      const SynthesisResult result = Synthesize(job, {});
+      ASSERT_EQ(result.outcome, SynthesisOutcomeKind::Audio);
+      const double perCharacter = testing::DecodeAudio(result.audio, "6").seconds / static_cast<double>(c.characters);
+      EXPECT_GE(perCharacter, 0.2) << EspeakVoiceName(voice);
+      EXPECT_LE(perCharacter, 0.32) << EspeakVoiceName(voice);
+    }
+  }
 }
 
 TEST(Synthesize, EveryFormatDecodesAtItsRateAndGrowsWithTheText) {

@@ -40,5 +40,29 @@ TEST(CountCodePoints, CountsCharactersNotBytes) {
   EXPECT_EQ(CountCodePoints("a\xE4\xBD\xA0\xF0\x90\x80\x80"), 3u);
 }
 
+TEST(DecodeUtf8, GivesCodePointsAndOneReplacementPerBadByte) {
+  struct Case {
+    std::string bytes;
+    std::u32string points;
+  };
+  for (const Case& c : {Case{"", U""}, {"a\xE4\xBD\xA0", U"a你"}, {"\xF0\x9F\x98\x80", U"\U0001F600"},
+                        {"\xE4\xBD", U"\uFFFD\uFFFD"}, {"\xC0\x80x", U"\uFFFD\uFFFDx"},
+                        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"}, {std::string("\0", 1), std::u32string(1, U'\0')}}) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(DecodeUtf8(c.bytes), c.points);
+    EXPECT_LE(DecodeUtf8(c.bytes).size(), c.bytes.size());
+  }
+}
+
+TEST(EncodeUtf8, IsTheInverseOfDecodingForWellFormedText) {
+  for (const std::string text : {"", "abc", "你好", "\xF0\x9F\x98\x80", "\xC2\x80\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF"}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_EQ(EncodeUtf8(DecodeUtf8(text)), text);
+  }
+  // What has no UTF-8 form is written as U+FFFD.
+  EXPECT_EQ(EncodeUtf8(U"\xD800"), "\xEF\xBF\xBD");
+  EXPECT_EQ(EncodeUtf8(std::u32string(1, char32_t{0x110000})), "\xEF\xBF\xBD");
+}
+
 }  // namespace
 }  // namespace lirato::service

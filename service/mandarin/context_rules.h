@@ -1,0 +1,34 @@
+// Fourth stage of the Mandarin front-end: the few characters whose reading depends on
+// their grammatical role where no dictionary word decides it (得, 地, 着, 了, 长, 行, and
+// verbs such as 教, 数, 卷 that have another reading only inside compounds).
+//
+//   ApplyContextRules(我 | 得 | 走)  // 得 read dei3
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "service/mandarin/word.h"
+
+namespace lirato::service::mandarin {
+
+// One rule: a word of exactly this text (or, with `startOfWord`, any word that begins with
+// it) takes `reading` for those characters (tone-digit syllables separated by spaces, one
+// per character) when `applies` says so for its neighbours.
+struct ContextRule {
+  std::string_view name;
+  std::string_view word;
+  std::string_view reading;
+  bool (*applies)(const std::vector<Word>& words, std::size_t at);
+  bool startOfWord = false;
+};
+
+// The rules, in the order they are tried; the first that applies wins.
+[[nodiscard]] std::span<const ContextRule> ContextRules();
+
+// Gives each word that a rule names and whose context the rule matches that rule's
+// reading; every other word keeps its dictionary reading.
+[[nodiscard]] std::vector<Word> ApplyContextRules(std::vector<Word> words);
+
+}  // namespace lirato::service::mandarin

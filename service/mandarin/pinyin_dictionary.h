@@ -1,0 +1,113 @@
+// The Mandarin word dictionary: words with their readings and frequencies, as a sorted
+// binary table that a process maps once (read-only, shared between the workers' page
+// caches) and searches in place.
+//
+//   auto dictionary = PinyinDictionary::Open(path, &error);
+//   dictionary->ForEachWordAt("银行卡", [](std::size_t bytes, const DictionaryEntry& e) { ... });
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lirato::service::mandarin {
+
+// One word as the build step writes it: UTF-8 text, one tone-digit syllable per
+// character ("yin2", "hang2"), and its relative frequency (> 0).
+struct DictionaryWord {
+  std::string text;
+  std::vector<std::string> syllables;
+  double frequency = 0;
+};
+
+// A word found in the table: its syllable numbers (see PinyinDictionary::Syllable) and
+// the natural logarithm of its frequency.
+struct DictionaryEntry {
+  std::span<const std::uint16_t> syllables;
+  float logFrequency = 0;
+};
+
+// The file's bytes for a list of words: sorted by text, duplicate texts keep the first.
+// Words longer than 255 bytes, with no syllables or with more than 255 are left out.
+[[nodiscard]] std::string SerializeDictionary(std::vector<DictionaryWord> words);
+
+class PinyinDictionary {
+ public:
+  // Maps the file read-only. nullopt (and *error says why) when it cannot be opened or is
+  // not a whole dictionary table of this version.
+  [[nodiscard]] static std::optional<PinyinDictionary> Open(const std::string& path, std::string* error);
+  // The table held in memory (tests, the fuzz target); the same checks as Open.
+  [[nodiscard]] static std::optional<PinyinDictionary> FromBytes(std::string bytes, std::string* error);
+
+  PinyinDictionary(PinyinDictionary&&) noexcept;
+  PinyinDictionary& operator=(PinyinDictionary&&) noexcept;
+  ~PinyinDictionary();
+
+  // The entry for exactly this word, or nullopt.
+  [[nodiscard]] std::optional<DictionaryEntry> Find(std::string_view word) const;
+
+  // Calls visit(bytes, entry) for each dictionary word that text starts with, shortest
+  // first, looking at no more than maxCharacters characters. Empty text: no call.
+  template <typename Visit>
+  void ForEachWordAt(std::string_view text, std::size_t maxCharacters, Visit visit) const;
+
+  // The tone-digit syllable for a number from an entry ("hang2"); empty when out of range.
+  [[nodiscard]] std::string_view Syllable(std::uint16_t number) const;
+  // True when base plus a tone digit 1-5 is a syllable of the table's inventory, whatever
+  // the tone ("yi5" counts when any tone of "yi" occurs).
+  [[nodiscard]] bool IsKnownSyllable(std::string_view syllable) const;
+  // The lowest log frequency in the table: the weight of a character no word covers.
+  [[nodiscard]] float LowestLogFrequency() const { return lowestLogFrequency_; }
+  [[nodiscard]] std::size_t WordCount() const { return entryCount_; }
+  // Syllable numbers run from 0 to SyllableCount() - 1.
+  [[nodiscard]] std::size_t SyllableCount() const { return syllableCount_; }
+
+ private:
+  PinyinDictionary() = default;
+  [[nodiscard]] bool Adopt(const char* data, std::size_t size, std::string* error);
+  // Entries in [first, last) whose text starts with prefix; narrows the range.
+  void NarrowToPrefix(std::string_view prefix, std::size_t* first, std::size_t* last) const;
+  [[nodiscard]] std::string_view KeyOf(std::size_t index) const;
+  [[nodiscard]] DictionaryEntry EntryOf(std::size_t index) const;
+
+  // The table's bytes (a read-only mapping or a string); on the heap, so that the views
+  // below stay valid when the dictionary moves.
+  struct Storage;
+  std::unique_ptr<Storage> storage_;
+  std::size_t entryCount_ = 0;
+  std::size_t syllableCount_ = 0;
+  const char* entries_ = nullptr;
+  const char* keys_ = nullptr;
+  std::size_t keysSize_ = 0;
+  const char* readings_ = nullptr;
+  std::size_t readingCount_ = 0;
+  const char* syllables_ = nullptr;
+  std::vector<std::string_view> bases_;  // sorted syllable bases, for IsKnownSyllable
+  float lowestLogFrequency_ = 0;
+};
+
+// The number of bytes that the first `characters` UTF-8 characters of text take (a
+// character is a lead byte and the continuation bytes after it); all of text when shorter.
+[[nodiscard]] std::size_t CharacterBytes(std::string_view text, std::size_t characters);
+
+template <typename Visit>
+void PinyinDictionary::ForEachWordAt(std::string_view text, std::size_t maxCharacters, Visit visit) const {
+  std::size_t first = 0;
+  std::size_t last = entryCount_;
+  std::size_t bytes = 0;
+  for (std::size_t characters = 1; characters <= maxCharacters && bytes < text.size(); ++characters) {
+    const std::size_t next = CharacterBytes(text.substr(bytes), 1);
+    if (next == 0) return;
+    bytes += next;
+    NarrowToPrefix(text.substr(0, bytes), &first, &last);
+    if (first == last) return;
+    if (KeyOf(first) == text.substr(0, bytes)) visit(bytes, EntryOf(first));
+  }
+}
+
+}  // namespace lirato::service::mandarin

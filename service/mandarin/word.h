@@ -1,0 +1,27 @@
+// What the word stages of the Mandarin front-end pass along: a word, a Latin word or a
+// pause, with the syllables the word is read as.
+//
+//   Word{WordKind::Chinese, "银行", {"yin2", "hang2"}}
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lirato::service::mandarin {
+
+enum class WordKind {
+  Chinese,  // ideographs; one tone-digit syllable per character
+  Latin,    // ASCII letters, in lower case; no syllables
+  Pause,    // a short pause: a comma, a character with no reading
+  Stop,     // the end of a sentence
+};
+
+struct Word {
+  WordKind kind = WordKind::Chinese;
+  std::string text;
+  std::vector<std::string> syllables;
+
+  friend bool operator==(const Word&, const Word&) = default;
+};
+
+}  // namespace lirato::service::mandarin

@@ -1,0 +1,43 @@
+#include "service/mandarin/normalize_text.h"
+
+#include <gtest/gtest.h>
+
+namespace lirato::service::mandarin {
+namespace {
+
+struct Case {
+  std::string_view text;
+  std::string_view expected;
+};
+
+TEST(NormalizeText, FoldsFullWidthFormsAndTheIdeographicSpace) {
+  for (const Case& c : {Case{"价格：１００元", "价格:100元"}, {"ＡＢｃ！～", "ABc!~"}, {"你\u3000好", "你 好"},
+                        {"\uFF01\uFF5E", "!~"},
+                        // just outside the folded block: kept as they are
+                        {"\uFF5F\uFF60", "\uFF5F\uFF60"}, {"￥5", "￥5"}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(NormalizeText(c.text), c.expected);
+  }
+}
+
+TEST(NormalizeText, DropsControlCharactersButTabAndLineEnds) {
+  for (const Case& c : {Case{"\x01" "100000S你好", "100000S你好"}, {"\x01" "99P", "99P"},
+                        {std::string_view("a\0b", 3), "ab"}, {"a\x1B[31mb", "a[31mb"}, {"a\x7F" "b", "ab"},
+                        {"a\u0085b\u009Fc", "abc"}, {"a\tb\r\nc", "a\tb\r\nc"}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(NormalizeText(c.text), c.expected);
+  }
+}
+
+TEST(NormalizeText, CharactersWithNoReadingBecomeOnePause) {
+  for (const Case& c : {Case{"你😀好", "你、好"}, {"😀😀\uE000\U000F0000好", "、好"}, {"a\u0378b", "a、b"},
+                        {"\xFF\xFE你", "、你"}, {"\xE4\xBD", "、"}, {"Привет你", "、你"}, {"あ你", "、你"},
+                        // kept: what is read or is punctuation
+                        {"25℃，“好”。", "25℃,“好”。"}, {"°×÷", "°×÷"}, {"𠀀", "𠀀"}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(NormalizeText(c.text), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace lirato::service::mandarin

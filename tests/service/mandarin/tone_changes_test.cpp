@@ -1,0 +1,42 @@
+#include "service/mandarin/tone_changes.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/service/mandarin/mandarin_fixture.h"
+
+namespace lirato::service::mandarin {
+namespace {
+
+using testing::ExpectPinyin;
+
+TEST(ToneChanges, YiBeforeEachTone) {
+  ExpectPinyin({{"一天", "yi4 tian1"}, {"一年", "yi4 nian2"}, {"一碗", "yi4 wan3"}, {"一件", "yi2 jian4"},
+                {"一个", "yi2 ge4"}, {"一天一夜", "yi4 tian1 yi2 ye4"}});
+}
+
+TEST(ToneChanges, YiKeepsItsToneInNumbersOrdinalsAndAtTheEnd) {
+  ExpectPinyin({{"一", "yi1"}, {"十一", "shi2 yi1"}, {"第一", "di4 yi1"}, {"一九九八年", "yi1 jiu3 jiu3 ba1 nian2"},
+                {"统一", "tong3 yi1"}, {"一，二", "yi1 er4"}, {"101", "yi4 bai3 ling2 yi1"},
+                {"1.5", "yi1 dian3 wu3"}, {"1.5万", "yi1 dian3 wu3 wan4"}, {"1+1=2", "yi1 jia1 yi1 deng3 yu2 er4"},
+                {"有一点累", "you3 yi4 dian3 lei4"}, {"一点儿", "yi4 dian3 er5"}});
+}
+
+TEST(ToneChanges, YiBetweenARepeatedVerbIsNeutral) {
+  ExpectPinyin({{"看一看", "kan4 yi5 kan4"}, {"想一想", "xiang3 yi5 xiang3"}});
+}
+
+TEST(ToneChanges, Bu) {
+  ExpectPinyin({{"不去", "bu2 qu4"}, {"不是", "bu2 shi4"}, {"不好", "bu4 hao3"}, {"不来", "bu4 lai2"},
+                {"不吃", "bu4 chi1"}, {"不", "bu4"}, {"我不", "wo3 bu4"}, {"是不是", "shi4 bu5 shi4"},
+                {"去不去", "qu4 bu5 qu4"}, {"好不好", "hao3 bu5 hao3"}});
+}
+
+TEST(ToneChanges, OtherWordsAreLeftAsTheyAre) {
+  std::vector<Word> words{{WordKind::Chinese, "银行", {"yin2", "hang2"}}, {WordKind::Pause, {}, {}},
+                          {WordKind::Latin, "cpu", {}}};
+  EXPECT_EQ(ApplyToneChanges(words), words);
+  EXPECT_TRUE(ApplyToneChanges({}).empty());
+}
+
+}  // namespace
+}  // namespace lirato::service::mandarin
