@@ -120,6 +120,7 @@ std::string ReadAll(const std::filesystem::path& path) {
 TEST(InstalledService, InstallsTheServiceItsCertificatesAndUnitsButNeverTheCaKey) {
   const std::filesystem::path data = kPrefix / "share" / "lirato";
   std::vector<std::string> files = {"bin/lirato-speech-service", "share/lirato/ca.pem", "share/lirato/server.pem",
+                                    "share/lirato/pinyin.dict",
                                     "share/lirato/server.key", "share/systemd/user/lirato-speech-service.socket",
                                     "share/systemd/user/lirato-speech-service.service"};
   if (LIRATO_INSTALLS_PROGRAM) files.insert(files.end(), {"bin/lirato", "share/applications/lirato.desktop"});
