@@ -25,10 +25,9 @@ bool ConvertsAlone(char16_t c) {
 }
 
 // GBK code of each BMP character: a byte value below 0x100, lead << 8 | trail for two
-// bytes, kDropped for the invisible characters the converter leaves out (soft hyphen,
-// zero-width space and the like), 0 for a character that needs the full converter.
+// bytes, 0 for a character that needs the full converter. The converter writes every
+// character as one or two bytes ("?" for those GBK lacks), so no entry is empty.
 using GbkTable = std::array<uint16_t, 0x10000>;
-constexpr uint16_t kDropped = 0x100;
 
 std::unique_ptr<GbkTable> BuildTable() {
   auto table = std::make_unique<GbkTable>();
@@ -56,9 +55,7 @@ std::unique_ptr<GbkTable> BuildTable() {
     if (end == std::string_view::npos) return nullptr;
     const std::string_view bytes = out.substr(at, end - at);
     at = end + 1;
-    if (bytes.empty()) {
-      (*table)[c] = kDropped;
-    } else if (bytes.size() == 1) {
+    if (bytes.size() == 1) {
       (*table)[c] = static_cast<unsigned char>(bytes[0]);
     } else if (bytes.size() == 2) {
       (*table)[c] = static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) << 8 | static_cast<unsigned char>(bytes[1]));
@@ -104,8 +101,6 @@ Text BodyTextToGbk(std::u16string_view units) {
       out[length++] = '\n';
     } else if (code < 0x100) {
       out[length++] = static_cast<char>(code);
-    } else if (code == kDropped) {
-      continue;
     } else {
       out[length++] = static_cast<char>(code >> 8);
       out[length++] = static_cast<char>(code & 0xFF);

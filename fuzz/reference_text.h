@@ -38,11 +38,16 @@ namespace lirato::fuzz::ref {
   return at > text.size();
 }
 
+// At a character start. Ignoring case folds only letters that are characters of their
+// own: the two bytes of a two-byte character must match exactly.
 [[nodiscard]] inline bool MatchesAt(std::string_view text, std::size_t at, std::string_view sought, bool ignoreCase) {
   if (at + sought.size() > text.size()) return false;
+  bool trail = false;
   for (std::size_t i = 0; i < sought.size(); ++i) {
-    const bool same = ignoreCase ? Fold(text[at + i]) == Fold(sought[i]) : text[at + i] == sought[i];
+    const bool fold = ignoreCase && !trail && !IsLead(text[at + i]);
+    const bool same = fold ? Fold(text[at + i]) == Fold(sought[i]) : text[at + i] == sought[i];
     if (!same) return false;
+    trail = !trail && IsLead(text[at + i]);
   }
   return true;
 }

@@ -59,8 +59,8 @@ void CheckCompiled(const RegexObject& re, std::string_view text, std::string_vie
     if (value.empty()) continue;
     FUZZ_CHECK(position >= 0 && static_cast<std::size_t>(position) + value.size() <= text.size());
     FUZZ_CHECK(ref::IsCharacterStart(text, 0, static_cast<std::size_t>(position)));
-    // The search starts a character early and, ignoring case, folds trail bytes too, so it
-    // may stop on a neighbour that differs from the match only in such a byte.
+    // The search starts a character early, so it may stop on a neighbour equal to the
+    // match (ignoring the case of one-byte letters when the object does).
     FUZZ_CHECK(ref::MatchesAt(text, static_cast<std::size_t>(position), value.view(), ignoreCase));
 
     const int32_t groups = re.SubMatchCount();

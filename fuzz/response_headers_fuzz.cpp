@@ -1,16 +1,20 @@
 // Reading a response header block: the status text, the Set-Cookie collection and the
 // last Location, against their rules written out step by step; a well-formed block built
-// from the input gives back the status and the cookies it was built with.
+// from the input gives back the status and the cookies it was built with. The routines
+// make a server's raw block well-formed GBK first: then stepping through it never pairs a
+// byte with a CR or LF, so its lines are exactly the CR LF pieces of its bytes.
 //
 // Input: options byte, then a header block, a reason phrase and cookie pieces (name,
 // value, name, value ...) separated by zero bytes.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reference_text.h"
 #include "net/cookies.h"
 #include "net/response_headers.h"
+#include "text/code_page.h"
 #include "text/spaces.h"
 
 using namespace lirato;
@@ -106,6 +110,29 @@ void CheckBuiltBlock(std::string_view reasonIn, FuzzInput& in, uint8_t options) 
   CheckAgainstRules(Text(block));
 }
 
+// The CR LF pieces of the bytes, byte by byte.
+std::vector<std::string> BytePieces(std::string_view text) {
+  std::vector<std::string> pieces;
+  std::size_t at = 0;
+  for (std::size_t end = text.find("\r\n"); end != std::string_view::npos; end = text.find("\r\n", at)) {
+    pieces.emplace_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  if (at < text.size()) pieces.emplace_back(text.substr(at));
+  return pieces;
+}
+
+void CheckWellFormed(std::string_view raw) {
+  const Text block = WellFormedAnsi(raw);
+  FUZZ_CHECK(WellFormedAnsi(block.view()) == block);
+  FUZZ_CHECK(!ref::EndsInLoneLead(block.view()));
+  for (std::size_t at = 0; at < block.size(); at = ref::Step(block.view(), at)) {
+    if (ref::IsLead(block.view()[at])) FUZZ_CHECK(static_cast<unsigned char>(block.view()[at + 1]) >= 0x40);
+  }
+  FUZZ_CHECK(ref::Split(block.view(), "\r\n") == BytePieces(block.view()));
+  CheckAgainstRules(block);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -115,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view reason = in.Field();
 
   CheckAgainstRules(block);
+  CheckWellFormed(block.view());
   CheckBuiltBlock(reason, in, options);
   return 0;
 }

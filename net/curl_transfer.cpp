@@ -9,6 +9,8 @@
 
 #include "net/transport_settings.h"
 #include "net/transport_state.h"
+#include "text/search.h"
+#include "text/slice.h"
 
 namespace lirato {
 namespace {
@@ -18,15 +20,26 @@ using Clock = std::chrono::steady_clock;
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+using ParsedUrl = std::unique_ptr<CURLU, UrlDeleter>;
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
-constexpr long kMaxRedirects = 10;
+constexpr int kMaxRedirects = 10;
+// How long the transfer loop waits for the socket before it looks at the clock again:
+// the silence limit and abandonment are noticed within this.
+constexpr int kPollMs = 50;
 
-// What the callbacks see of one exchange.
+// What the callbacks see of one exchange, redirects included.
 struct Exchange {
   std::string headerBlock;
   std::string body;
@@ -34,28 +47,22 @@ struct Exchange {
   bool anyResponse = false;      // some response's header block arrived, redirects included
   bool blockComplete = false;    // the current block has reached its empty line
   bool finalHeaders = false;     // ... and it is not an interim 1xx response
-  bool blockIsRedirect = false;  // the current block is a 3xx with a Location line
-  bool followRedirects = false;
+  // A HEAD that carries a body: libcurl is told it is a request with a body, so the
+  // exchange ends here at the final response's empty line, as no body follows it.
+  bool headWithBody = false;
+  bool headAnswered = false;
   long stallMs = 0;
   curl_off_t lastUploaded = 0;
   Clock::time_point lastActivity = Clock::now();
   std::function<bool()> abandon;
 
   void Touch() { lastActivity = Clock::now(); }
-};
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (fold(text[i]) != fold(prefix[i])) return false;
+  // Abandoned, or silent in both directions for the limit once the request went out.
+  [[nodiscard]] bool ShouldStop() const {
+    if (abandon && abandon()) return true;
+    return requestStarted && stallMs > 0 && Clock::now() - lastActivity >= std::chrono::milliseconds(stallMs);
   }
-  return true;
-}
+};
 
 // Each response in a chain (interim 1xx, redirects) starts with its status line: the block
 // and the body start over there, so the final response's remain. Trailers after the final
@@ -67,12 +74,11 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
   std::string_view line(data, length);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
 
-  if (StartsWith(line, "HTTP/")) {
+  if (TextStartsWith(line, "HTTP/")) {
     exchange.headerBlock.clear();
     exchange.body.clear();
     exchange.blockComplete = false;
     exchange.finalHeaders = false;
-    exchange.blockIsRedirect = false;
   } else if (exchange.blockComplete) {
     return length;
   }
@@ -81,9 +87,10 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
     exchange.blockComplete = true;
     exchange.anyResponse = true;
     exchange.finalHeaders = !(exchange.headerBlock.size() > 9 && exchange.headerBlock[9] == '1');
-  } else if (exchange.headerBlock.size() > 9 && exchange.headerBlock[9] == '3' &&
-             StartsWithIgnoreCase(line, "Location:")) {
-    exchange.blockIsRedirect = true;
+    if (exchange.finalHeaders && exchange.headWithBody) {
+      exchange.headAnswered = true;
+      return 0;  // stops the transfer; RunOnce counts it as complete
+    }
   }
   return length;
 }
@@ -104,24 +111,17 @@ int OnRequestReady(void* user, char*, char*, int, int) {
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
   auto& exchange = *static_cast<Exchange*>(user);
-  // Either ends the transfer as aborted; the outcome then follows from the stage reached.
-  if (exchange.abandon && exchange.abandon()) return 1;
+  // Stopping ends the transfer as aborted; the outcome then follows from the stage reached.
   if (uploaded != exchange.lastUploaded) {
     exchange.lastUploaded = uploaded;
     exchange.Touch();
   }
-  if (exchange.requestStarted && exchange.stallMs > 0 &&
-      Clock::now() - exchange.lastActivity >= std::chrono::milliseconds(exchange.stallMs)) {
-    return 1;
-  }
-  return 0;
+  return exchange.ShouldStop() ? 1 : 0;
 }
 
 // The single place where libcurl's result codes meet the outcomes the routines report.
 TransferOutcome OutcomeOf(CURLcode code, const Exchange& exchange) {
-  // A redirect that was to be followed is not the final response, whatever became of it.
-  const bool pendingRedirect = exchange.followRedirects && exchange.blockIsRedirect;
-  const bool responseIn = exchange.finalHeaders && !pendingRedirect;
+  const bool responseIn = exchange.finalHeaders;
   const bool sent = exchange.requestStarted || exchange.anyResponse;
   switch (code) {
     case CURLE_OK:
@@ -129,12 +129,8 @@ TransferOutcome OutcomeOf(CURLcode code, const Exchange& exchange) {
     case CURLE_URL_MALFORMAT:
       return TransferOutcome::kUnusableUrl;
     case CURLE_UNSUPPORTED_PROTOCOL:
-      // After a redirect response this is the redirect protocol filter at work; after a
-      // request went out, a reply that is no HTTP/1.x at all.
-      if (pendingRedirect && exchange.finalHeaders) return TransferOutcome::kRedirectRefused;
+      // After a request went out: a reply that is no HTTP/1.x at all.
       return sent ? TransferOutcome::kNoResponse : TransferOutcome::kUnusableUrl;
-    case CURLE_TOO_MANY_REDIRECTS:
-      return TransferOutcome::kNoResponse;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
@@ -175,19 +171,188 @@ bool Append(Slist& list, const std::string& line) {
   return true;
 }
 
-bool IsBlankValue(std::string_view value) {
-  return value.find_first_not_of(" \t") == std::string_view::npos;
+// text without the spaces and tabs around it, as header values are read.
+std::string_view TrimWhiteSpace(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The name of a header line, before its colon.
+std::string_view LineName(std::string_view line) { return line.substr(0, line.find(':')); }
+
+// "scheme://host:port" of an absolute URL, the port written out; empty when it does not parse.
+std::string OriginOf(const std::string& url) {
+  ParsedUrl parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+  std::string origin;
+  for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    char* value = nullptr;
+    if (curl_url_get(parsed.get(), part, &value, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) != CURLUE_OK) {
+      return {};
+    }
+    origin.append(value).append(part == CURLUPART_SCHEME ? "://" : part == CURLUPART_HOST ? ":" : "");
+    curl_free(value);
+  }
+  return origin;
+}
+
+// The absolute URL the first Location line of a response block leads to from url;
+// empty when there is none or it does not resolve.
+std::string RedirectTarget(const std::string& url, std::string_view block) {
+  std::string_view location;
+  bool found = false;
+  for (std::size_t at = 0; !found && at < block.size();) {
+    const std::size_t end = block.find("\r\n", at);
+    const std::string_view line = block.substr(at, end == std::string_view::npos ? end : end - at);
+    at = end == std::string_view::npos ? block.size() : end + 2;
+    if (TextStartsWith(line, "Location:", true)) {
+      location = line.substr(9);
+      found = true;
+    }
+  }
+  location = TrimWhiteSpace(location);
+  if (location.empty()) return {};
+  ParsedUrl parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(parsed.get(), CURLUPART_URL, EscapeUrlBytes(location).c_str(), 0) != CURLUE_OK) {
+    return {};
+  }
+  char* resolved = nullptr;
+  if (curl_url_get(parsed.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK) return {};
+  std::string target(resolved);
+  curl_free(resolved);
+  return target;
+}
+
+// The redirects followed; the other 3xx answers are final.
+bool IsFollowedRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 }  // namespace
 
 struct CurlTransfer::State {
   EasyHandle easy;
-  Slist headerLines;
-  std::array<char, CURL_ERROR_SIZE> errorBuffer{};
-  bool cookieEngine = false;
+  MultiHandle multi;
+  Slist headerList;  // what the handle sends for the current hop
   Exchange exchange;
+  // The request as configured, replayed or changed hop by hop along a redirect chain.
+  std::string url;
+  std::string method;
+  std::optional<std::string> body;
+  std::vector<std::string> headerLines;
+  bool followRedirects = false;
+  bool cookieEngine = false;
+  bool serverCredentials = false;
+
+  bool ApplyRequest();
+  bool ApplyHeaders(bool sameOrigin);
+  CURLcode RunOnce();
 };
+
+// The handle's method and body for the current hop. A HEAD carries its body like any
+// other method; no response body is read after it.
+bool CurlTransfer::State::ApplyRequest() {
+  CURL* handle = easy.get();
+  // Back to a plain GET first: nothing of the previous hop's request stays.
+  bool ok = curl_easy_setopt(handle, CURLOPT_NOBODY, 0L) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, nullptr) == CURLE_OK;
+  if (!ok) return false;
+  exchange.headWithBody = method == "HEAD" && body.has_value();
+  if (method == "HEAD" && !body && curl_easy_setopt(handle, CURLOPT_NOBODY, 1L) != CURLE_OK) return false;
+  if (body) {
+    // The size first: COPYPOSTFIELDS copies that many bytes, zero bytes included. Never a
+    // null pointer: libcurl would then read the body from its read callback (stdin).
+    const char* bytes = body->empty() ? "" : body->data();
+    ok = curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size())) == CURLE_OK &&
+         curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, bytes) == CURLE_OK;
+    if (!ok) return false;
+    return method == "POST" || curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK;
+  }
+  if (method == "GET" || method == "HEAD") return true;
+  return curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK;
+}
+
+// The header lines for the current hop. Credentials and cookies of the caller's go only
+// to the origin the request was made to. While the cookie engine holds cookies, the
+// caller's Cookie lines join the engine's in the one Cookie line libcurl writes.
+bool CurlTransfer::State::ApplyHeaders(bool sameOrigin) {
+  CURL* handle = easy.get();
+  std::string cookie;
+  bool mergeCookies = false;
+  if (cookieEngine) {
+    curl_slist* jar = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_COOKIELIST, &jar) == CURLE_OK) {
+      mergeCookies = jar != nullptr;
+      Slist owned(jar);
+    }
+  }
+  Slist list;
+  for (const std::string& line : headerLines) {
+    const std::string_view name = LineName(line);
+    const bool credential = TextEqualsIgnoreCase(name, "Authorization") || TextEqualsIgnoreCase(name, "Cookie");
+    if (!sameOrigin && (credential || TextEqualsIgnoreCase(name, "Host"))) continue;
+    if (mergeCookies && TextEqualsIgnoreCase(name, "Cookie")) {
+      const std::string_view value = TrimWhiteSpace(std::string_view(line).substr(name.size() + 1));
+      if (!value.empty()) cookie.append(cookie.empty() ? "" : "; ").append(value);
+      continue;
+    }
+    // libcurl reads "Name:" with nothing after it as "do not send Name"; "Name;" sends it empty.
+    const bool blank = TrimWhiteSpace(std::string_view(line).substr(name.size() + 1)).empty();
+    const bool ok = blank ? Append(list, std::string(name) + ";") : Append(list, line);
+    if (!ok) return false;
+  }
+  // Lines libcurl would add by itself; a line of the caller's own with the name still wins.
+  for (const char* removal : {"Accept:", "Expect:", "Content-Type:"}) {
+    if (!Append(list, removal)) return false;
+  }
+  if (curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get()) != CURLE_OK ||
+      curl_easy_setopt(handle, CURLOPT_COOKIE, cookie.empty() ? nullptr : cookie.c_str()) != CURLE_OK) {
+    return false;
+  }
+  headerList = std::move(list);
+  if (serverCredentials && !sameOrigin) {
+    return curl_easy_setopt(handle, CURLOPT_USERNAME, nullptr) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_PASSWORD, nullptr) == CURLE_OK;
+  }
+  return true;
+}
+
+// One request and its response, driven through the multi interface so that the clock is
+// looked at every few milliseconds, busy or idle.
+CURLcode CurlTransfer::State::RunOnce() {
+  CURLM* m = multi.get();
+  if (curl_multi_add_handle(m, easy.get()) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode code = CURLE_OK;
+  exchange.headAnswered = false;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(m, &running) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(m, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy.get()) code = message->data.result;
+      }
+      break;
+    }
+    if (exchange.ShouldStop()) {
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (curl_multi_poll(m, nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  curl_multi_remove_handle(m, easy.get());
+  if (code == CURLE_WRITE_ERROR && exchange.headAnswered) code = CURLE_OK;
+  return code;
+}
 
 CurlTransfer::CurlTransfer() : state_(std::make_unique<State>()) {}
 CurlTransfer::~CurlTransfer() = default;
@@ -196,18 +361,20 @@ CurlTransfer& CurlTransfer::operator=(CurlTransfer&&) noexcept = default;
 
 bool CurlTransfer::Open() {
   if (!state_ || !TransportReady()) return false;
+  state_->multi.reset(curl_multi_init());
   state_->easy.reset(curl_easy_init());
   CURL* easy = state_->easy.get();
-  if (easy == nullptr) return false;
+  if (easy == nullptr || state_->multi == nullptr) return false;
   Exchange* exchange = &state_->exchange;
   const TransportSettings settings = CurrentTransportSettings();
-  bool ok = curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, state_->errorBuffer.data()) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+  bool ok = curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
             // The status text is cut from an HTTP/1.1 status line.
             curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK &&
+            // Redirects are followed here, hop by hop, not by libcurl.
+            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
             // An empty proxy is a direct connection, never one taken from the environment.
             curl_easy_setopt(easy, CURLOPT_PROXY, "") == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
@@ -243,23 +410,11 @@ bool CurlTransfer::SetTarget(const std::string& url, std::string_view method,
                              std::optional<std::string_view> body) {
   CURL* easy = state_->easy.get();
   if (easy == nullptr || !UrlUsable(url)) return false;
-  const bool secure = StartsWithIgnoreCase(url, "https:");
-  const std::string methodText(method);
-  bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https") == CURLE_OK;
-  if (!ok) return false;
-  if (methodText == "HEAD") return curl_easy_setopt(easy, CURLOPT_NOBODY, 1L) == CURLE_OK;
-  if (body) {
-    // The size first: COPYPOSTFIELDS copies that many bytes, zero bytes included. Never a
-    // null pointer: libcurl would then read the body from its read callback (stdin).
-    const char* bytes = body->empty() ? "" : body->data();
-    ok = curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size())) == CURLE_OK &&
-         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, bytes) == CURLE_OK;
-    if (ok && methodText != "POST") ok = curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.c_str()) == CURLE_OK;
-    return ok;
-  }
-  if (methodText == "GET") return curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
-  return curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.c_str()) == CURLE_OK;
+  if (curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK) return false;
+  state_->url = url;
+  state_->method = std::string(method);
+  state_->body = body ? std::optional<std::string>(std::string(*body)) : std::nullopt;
+  return state_->ApplyRequest();
 }
 
 bool CurlTransfer::SetProxy(std::string_view hostPort) {
@@ -279,6 +434,7 @@ bool CurlTransfer::SetServerCredentials(std::string_view user, std::string_view 
   CURL* easy = state_->easy.get();
   if (easy == nullptr) return false;
   const std::string u(user), p(password);
+  state_->serverCredentials = true;
   return curl_easy_setopt(easy, CURLOPT_USERNAME, u.c_str()) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_PASSWORD, p.c_str()) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK;
@@ -306,11 +462,9 @@ bool CurlTransfer::SetCookieEngine(const std::optional<std::vector<std::string>>
 }
 
 bool CurlTransfer::SetRedirects(bool follow) {
-  CURL* easy = state_->easy.get();
-  if (easy == nullptr) return false;
-  state_->exchange.followRedirects = follow;
-  return curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L) == CURLE_OK &&
-         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
+  if (state_->easy == nullptr) return false;
+  state_->followRedirects = follow;
+  return true;
 }
 
 bool CurlTransfer::SetUserAgent(std::string_view agent) {
@@ -322,56 +476,70 @@ bool CurlTransfer::SetUserAgent(std::string_view agent) {
 }
 
 bool CurlTransfer::SetHeaderLines(const std::vector<std::string>& lines) {
-  CURL* easy = state_->easy.get();
-  if (easy == nullptr) return false;
-  Slist list;
-  for (const std::string& line : lines) {
-    const std::size_t colon = line.find(':');
-    // libcurl reads "Name:" with nothing after it as "do not send Name"; "Name;" sends it empty.
-    if (colon != std::string::npos && IsBlankValue(std::string_view(line).substr(colon + 1))) {
-      if (!Append(list, line.substr(0, colon) + ";")) return false;
-    } else if (!Append(list, line)) {
-      return false;
-    }
-  }
-  // Lines libcurl would add by itself; a line of the caller's own with the name still wins.
-  for (const char* removal : {"Accept:", "Expect:", "Content-Type:"}) {
-    if (!Append(list, removal)) return false;
-  }
-  if (curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list.get()) != CURLE_OK) return false;
-  state_->headerLines = std::move(list);
-  return true;
+  if (state_->easy == nullptr) return false;
+  state_->headerLines = lines;
+  return state_->ApplyHeaders(true);
 }
 
 void CurlTransfer::SetAbandon(std::function<bool()> abandon) { state_->exchange.abandon = std::move(abandon); }
 
 TransferResult CurlTransfer::Perform() {
   TransferResult result;
-  CURL* easy = state_->easy.get();
+  State& state = *state_;
+  CURL* easy = state.easy.get();
   if (easy == nullptr) return result;
-  Exchange& exchange = state_->exchange;
-  const CURLcode code = curl_easy_perform(easy);
-  result.outcome = OutcomeOf(code, exchange);
-  // A block cut off before its empty line is no response header block.
-  if (exchange.blockComplete) result.headerBlock = std::move(exchange.headerBlock);
-  result.body = std::move(exchange.body);
-  if (state_->cookieEngine) result.cookieJar = ReadCookieJar(easy);
-  return result;
-}
-
-std::optional<std::vector<std::string>> RequestHeaderLines(std::string_view block) {
-  std::vector<std::string> lines;
-  while (!block.empty()) {
-    const std::size_t end = block.find("\r\n");
-    std::string_view line = block.substr(0, end);
-    block = end == std::string_view::npos ? std::string_view{} : block.substr(end + 2);
-    if (line.empty()) continue;
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-    if (line.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
-    lines.emplace_back(line);
+  Exchange& exchange = state.exchange;
+  const std::string origin = OriginOf(state.url);
+  std::string redirectBlock;  // the last redirect followed, should the next hop bring nothing
+  CURLcode code = CURLE_OK;
+  for (int hop = 0;; ++hop) {
+    code = state.RunOnce();
+    result.outcome = OutcomeOf(code, exchange);
+    long status = 0;
+    if (code != CURLE_OK || !state.followRedirects ||
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || !IsFollowedRedirect(status)) {
+      break;
+    }
+    const std::string target = RedirectTarget(state.url, exchange.headerBlock);
+    if (target.empty()) break;
+    // https never goes on to http; nor does anything but http and https follow.
+    const bool secure = TextStartsWith(state.url, "https:", true);
+    const bool allowed = TextStartsWith(target, "https:", true) || (!secure && TextStartsWith(target, "http:", true));
+    if (!allowed) {
+      result.outcome = TransferOutcome::kRedirectRefused;
+      break;
+    }
+    if (hop == kMaxRedirects) {
+      result.outcome = TransferOutcome::kNoResponse;
+      break;
+    }
+    redirectBlock = exchange.headerBlock;
+    exchange.headerBlock.clear();
+    exchange.body.clear();
+    exchange.blockComplete = false;
+    exchange.finalHeaders = false;
+    // RFC 9110, section 15.4: after 303 every method but HEAD becomes GET without a body,
+    // after 301 and 302 POST does too; everything else keeps its method and body.
+    if ((status == 303 && state.method != "HEAD") || ((status == 301 || status == 302) && state.method == "POST")) {
+      state.method = "GET";
+      state.body.reset();
+    }
+    state.url = target;
+    if (curl_easy_setopt(easy, CURLOPT_URL, target.c_str()) != CURLE_OK || !state.ApplyRequest() ||
+        !state.ApplyHeaders(OriginOf(target) == origin)) {
+      result.outcome = TransferOutcome::kNoResponse;
+      break;
+    }
   }
-  return lines;
+  // A block cut off before its empty line is no response header block.
+  if (exchange.blockComplete) {
+    result.headerBlock = std::move(exchange.headerBlock);
+  } else {
+    result.headerBlock = std::move(redirectBlock);
+  }
+  result.body = std::move(exchange.body);
+  if (state.cookieEngine) result.cookieJar = ReadCookieJar(easy);
+  return result;
 }
 
 std::string EscapeUrlBytes(std::string_view url) {
@@ -392,10 +560,9 @@ std::string EscapeUrlBytes(std::string_view url) {
 }
 
 bool UrlUsable(const std::string& url) {
-  CURLU* parsed = curl_url();
-  if (parsed == nullptr) return false;
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> owner(parsed, &curl_url_cleanup);
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  const ParsedUrl owner(curl_url());
+  CURLU* parsed = owner.get();
+  if (parsed == nullptr || curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
   char* scheme = nullptr;
   if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
   const std::string schemeText(scheme);

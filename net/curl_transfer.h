@@ -52,10 +52,10 @@ class CurlTransfer {
   bool Open();
   // connectMs bounds name resolution, connection, proxy tunnel and TLS handshake (0 or less:
   // libcurl's own limit); once the request goes out, stallMs without a byte moving in either
-  // direction ends the exchange (0 or less: never).
+  // direction ends the exchange within a twentieth of a second (0 or less: never).
   bool SetTimeouts(long connectMs, long stallMs);
   // url must be absolute http or https. body nullopt: none and no Content-Length; otherwise
-  // sent with Content-Length (even when empty). HEAD never sends a body.
+  // sent with Content-Length (even when empty), whatever the method, HEAD included.
   bool SetTarget(const std::string& url, std::string_view method, std::optional<std::string_view> body);
   // hostPort empty: a direct connection, whatever the environment says. Secure URLs tunnel.
   bool SetProxy(std::string_view hostPort);
@@ -63,9 +63,14 @@ class CurlTransfer {
   bool SetServerCredentials(std::string_view user, std::string_view password);
   bool SetProxyCredentials(std::string_view user, std::string_view password);
   // jar nullopt: no cookie engine, nothing stored or sent by the library. Otherwise the
-  // engine starts with these cookie-jar lines and carries cookies along a redirect chain.
+  // engine starts with these cookie-jar lines and carries cookies along a redirect chain;
+  // while it holds any, a Cookie line of the caller's joins its cookies in one Cookie line.
   bool SetCookieEngine(const std::optional<std::vector<std::string>>& jar);
-  // follow: redirects followed (at most 10); http may go on to https, https never to http.
+  // follow: 301, 302, 303, 307 and 308 followed (at most 10); http may go on to https,
+  // https never to http. After 303 every method but HEAD becomes GET without a body, after
+  // 301 and 302 POST does too; every other method, and every method after 307 and 308,
+  // goes again with its body. Authorization, Cookie and Host lines of the caller's and the
+  // server credentials go only to the origin of the first URL.
   bool SetRedirects(bool follow);
   // The User-Agent line the library adds when the header lines carry none; empty: none.
   bool SetUserAgent(std::string_view agent);
@@ -82,10 +87,6 @@ class CurlTransfer {
   struct State;
   std::unique_ptr<State> state_;
 };
-
-// The lines of a request header block split at CR LF, empty lines skipped; nullopt when a
-// line is no header line (no colon, empty name) or holds a lone CR or LF.
-[[nodiscard]] std::optional<std::vector<std::string>> RequestHeaderLines(std::string_view block);
 
 // An absolute URL as libcurl will accept it: bytes that may not stand in a request line
 // (controls, space, DEL, bytes of 0x80 and above) percent-encoded; everything else kept.

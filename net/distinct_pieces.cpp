@@ -6,6 +6,13 @@
 #include "text/split.h"
 
 namespace lirato {
+namespace {
+
+// GBK's lead bytes run from 0x81; unlike the text layer's stepping, which pairs every byte
+// of 0x80 and above, cutting into characters here leaves 0x80 (the euro sign) alone.
+constexpr unsigned char kFirstLeadByte = 0x81;
+
+}  // namespace
 
 Text RemoveDuplicateTexts(std::string_view text, std::string_view separator, bool splitAtSeparator) {
   TextArray pieces;
@@ -31,7 +38,7 @@ int32_t SplitIntoCharacters(std::string_view text, TextArray* items) {
   for (std::size_t at = 0; at < n;) {
     const auto current = static_cast<unsigned char>(text[at]);
     const bool moreFollows = at + 1 < n;
-    const bool pair = moreFollows && (current >= 0x81 || (current == '\r' && text[at + 1] == '\n'));
+    const bool pair = moreFollows && (current >= kFirstLeadByte || (current == '\r' && text[at + 1] == '\n'));
     const std::size_t width = pair ? 2 : 1;
     items->emplace_back(text.substr(at, width));
     at += width;

@@ -8,7 +8,7 @@
 #include "net/crack_url.h"
 #include "net/curl_transfer.h"
 #include "net/header_names.h"
-#include "net/proxy_list.h"
+#include "net/request_setup.h"
 #include "net/response_headers.h"
 #include "net/transport_state.h"
 #include "text/code_page.h"
@@ -21,12 +21,11 @@
 namespace lirato {
 namespace {
 
-constexpr std::array<std::string_view, 8> kVerbs = {"GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT"};
-constexpr int32_t kMethodPost = 1;
 constexpr int32_t kMethodPut = 3;
 constexpr int32_t kDefaultTimeoutMs = 30000;
 constexpr int32_t kCharsetWindow = 1024;
 constexpr char kCharsetPattern[] = "<meta.+?charset=[^\\w]?([-\\w]+)";
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 struct DefaultHeader {
   std::string_view search;  // looked for ignoring case, trailing space included
@@ -77,33 +76,37 @@ Text FailureText(Failure failure) {
   return {};
 }
 
-[[nodiscard]] bool Contains(const Text& text, std::string_view sought) { return TextFind(text, sought, 1, true) != -1; }
-
-[[nodiscard]] Text BuildHeaderBlock(const WinHttpCall& call, int32_t method) {
-  Text block = call.extraHeaders.empty() ? Text() : call.extraHeaders + "\r\n";
+[[nodiscard]] request::RequestHeaderLines BuildHeaderLines(const WinHttpCall& call, int32_t method) {
+  request::RequestHeaderLines lines(call.extraHeaders.empty() ? Text() : call.extraHeaders + "\r\n");
   if (call.addDefaultHeaders) {
     for (const DefaultHeader& row : kDefaultHeaders) {
-      if (row.postOnly && method != kMethodPost) continue;
-      if (!Contains(block, row.search)) block += row.line;
+      if (row.postOnly && method != request::kMethodPost) continue;
+      if (!lines.Contains(row.search)) lines.Append(row.line);
     }
   }
-  if (call.normalizeHeaders) block = NormalizeHeaderNames(block);
-  // The platform keeps connections alive by itself; a keep-alive line of the caller's is dropped.
-  if (TextFind(block, "Connection") != -1 && GetHeaderValue(block, "Connection") == Text("keep-alive")) {
-    block = TextReplace(block, "Connection: keep-alive\r\n");
+  if (call.normalizeHeaders) lines.Normalize();
+  // The transport keeps connections alive by itself; a keep-alive line of the caller's is dropped.
+  if (lines.Contains("Connection")) {
+    const Text block = lines.Block();
+    if (TextFind(block, "Connection") != -1 && GetHeaderValue(block, "Connection") == Text("keep-alive")) {
+      lines = request::RequestHeaderLines(TextReplace(block, "Connection: keep-alive\r\n"));
+    }
   }
-  if (!Contains(block, "Cookie:") && !call.sendCookies.empty()) {
-    block = Contains(call.sendCookies, "Cookie:") ? TextConcat({block, "\r\n", call.sendCookies, "\r\n"})
-                                                   : TextConcat({block, "\r\nCookie: ", call.sendCookies, "\r\n"});
+  if (!lines.Contains("Cookie:") && !call.sendCookies.empty()) {
+    lines.Append(request::Contains(call.sendCookies, "Cookie:") ? TextConcat({"\r\n", call.sendCookies, "\r\n"})
+                                                               : TextConcat({"\r\nCookie: ", call.sendCookies, "\r\n"}));
   }
-  return block;
+  return lines;
 }
 
 // The body as text; decoded again in the charset that a meta tag near the top declares,
 // unless that is the local one or a charset the converter does not know.
 [[nodiscard]] Text PageText(const Bytes& body, RegexObject& regex) {
   Text page = BytesToText(body);
-  if (!regex.Create(kCharsetPattern, TextLeft(page, kCharsetWindow))) return page;
+  // A UTF-8 byte-order mark would pair its last byte with the "<" after it.
+  std::string_view scanned = page.view();
+  if (TextStartsWith(scanned, kUtf8ByteOrderMark)) scanned.remove_prefix(kUtf8ByteOrderMark.size());
+  if (!regex.Create(kCharsetPattern, TextLeft(scanned, kCharsetWindow))) return page;
   const Text charset = regex.SubMatchText(1, 1);
   if (!charset.empty() && charset != Text("gbk") && charset != Text("gb2312")) {
     if (std::optional<Text> decoded = CharsetToAnsi(body, charset)) page = std::move(*decoded);
@@ -114,7 +117,9 @@ Text FailureText(Failure failure) {
 
 // Status text, cookies, redirect target and page of a response whose header block arrived.
 [[nodiscard]] Text HandleResponse(const TransferResult& result, WinHttpCall& call, RegexObject& regex) {
-  call.returnedHeaders = Text(result.headerBlock);
+  // The block comes back as well-formed GBK text: a server's stray bytes become "?" and
+  // can never pair with the CR LF after them.
+  call.returnedHeaders = WellFormedAnsi(result.headerBlock);
   call.statusText = StatusTextOf(call.returnedHeaders);
 
   // Cookies are added to what the caller's variable already holds, as separate items.
@@ -150,17 +155,13 @@ Text HttpRequestWinHttp(const Text& url, WinHttpCall& call) {
 
   const std::optional<UrlComponents> parts = CrackUrl(url);
   if (!parts) return fail(Failure::kUrl);
-  const std::string target = EscapeUrlBytes(std::string(parts->secure ? "https://" : "http://") + parts->host.str() +
-                                            ":" + std::to_string(parts->port) + ObjectName(*parts).str());
+  const std::string target = request::TargetUrl(parts->secure, parts->host.view(), parts->port, ObjectName(*parts).view());
   if (!UrlUsable(target)) return fail(Failure::kUrl);
   ProcessPendingEvents();
 
-  // Session: the library handle and the proxy ("http=" names it for http URLs only).
+  // Session: the library handle and the proxy.
   CurlTransfer transfer;
-  const Text platformProxy = call.proxy.empty()  ? Text()
-                             : parts->secure     ? call.proxy
-                                                 : Text("http=") + call.proxy;
-  if (!transfer.Open() || !transfer.SetProxy(ProxyForUrl(platformProxy, parts->secure))) return fail(Failure::kSession);
+  if (!transfer.Open() || !transfer.SetProxy(request::ProxyFor(call.proxy, parts->secure))) return fail(Failure::kSession);
   ProcessPendingEvents();
 
   // One value for resolve, connect, send and receive.
@@ -173,11 +174,11 @@ Text HttpRequestWinHttp(const Text& url, WinHttpCall& call) {
   // The connection is made when the request is sent; there is nothing to open before.
   ProcessPendingEvents();
 
-  const int32_t method = (call.method < 0 || call.method > 7) ? 0 : call.method;
+  const int32_t method = request::ClampMethod(call.method);
   const Bytes body = !call.bodyBytes.empty() ? call.bodyBytes : TextToBytes(call.bodyText);
   std::optional<std::string_view> sentBody;
-  if (!body.empty() || method == kMethodPost || method == kMethodPut) sentBody = body.view();
-  if (!transfer.SetTarget(target, kVerbs[method], sentBody)) return fail(Failure::kRequest);
+  if (!body.empty() || method == request::kMethodPost || method == kMethodPut) sentBody = body.view();
+  if (!transfer.SetTarget(target, request::MethodText(method), sentBody)) return fail(Failure::kRequest);
   ProcessPendingEvents();
 
   // A pair with one half empty is ignored.
@@ -201,8 +202,7 @@ Text HttpRequestWinHttp(const Text& url, WinHttpCall& call) {
   if (!transfer.SetRedirects(!call.noRedirect)) return fail(Failure::kRedirects);
   ProcessPendingEvents();
 
-  const Text headerBlock = BuildHeaderBlock(call, method);
-  const std::optional<std::vector<std::string>> lines = RequestHeaderLines(headerBlock);
+  const std::optional<std::vector<std::string>> lines = BuildHeaderLines(call, method).WireLines();
   if (!lines || !transfer.SetHeaderLines(*lines)) return fail(Failure::kHeaders);
   ProcessPendingEvents();
 

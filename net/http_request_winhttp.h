@@ -25,7 +25,10 @@ struct WinHttpCall {
   Text returnedCookies;               // in/out: the response's cookies are added as further items
   Text extraHeaders;                  // lines separated by CR LF
   Text returnedHeaders;               // out: the final response's raw block, status line first
-  bool noRedirect = false;            // an https request never follows a redirect to http
+  // Redirects are followed as HTTP says (303 turns the method into GET, 301 and 302 turn
+  // POST into GET, all else goes again with its body); an https request never follows a
+  // redirect to http.
+  bool noRedirect = false;
   Text serverUser;                    // Basic credentials, used only when both halves are given
   Text serverPassword;
   Text proxy;                         // host:port; empty: no proxy, not even the environment's

@@ -29,7 +29,7 @@ struct WinInetCall {
   // out: status line and headers, CR LF separated, ending in the empty line; at most 4999
   // bytes (a longer block keeps only its whole lines that fit); 5000 spaces when no response came.
   Text returnedHeaders;
-  bool noRedirect = false;
+  bool noRedirect = false;            // redirects otherwise followed as HttpRequestWinHttp follows them
   Bytes postBytes;                    // in/out
   Text proxy;                         // host:port; empty: direct connection
   bool mergeCookies = true;
@@ -43,18 +43,5 @@ struct WinInetCall {
 Bytes HttpRequestWinInet(const Text& url, WinInetCall& call);
 // The same with every optional parameter but method and postText omitted.
 Bytes HttpRequestWinInet(const Text& url, int32_t method = 0, const Text& postText = {});
-
-// Host of url, lower-cased, with its ":port" only when keepPort.
-[[nodiscard]] Text UrlHost(const Text& url, bool keepPort);
-// Port of url: the number after the host's last ":", else 443 for https and 80 otherwise.
-[[nodiscard]] int32_t UrlPort(const Text& url);
-// Request target of url in its own case, query included; "/" when there is none.
-[[nodiscard]] Text UrlPath(const Text& url);
-// The bytes after the first ":", trimmed of spaces; empty without a colon.
-[[nodiscard]] Text HeaderValueAfterColon(const Text& text);
-// The agent the request is opened with: taken from a "User-Agent:" line of headers (any
-// case; falling back to the text after the block's first colon), else the default agent.
-// It goes on the wire only when the block itself carries no User-Agent line.
-[[nodiscard]] Text WinInetUserAgent(const Text& headers);
 
 }  // namespace lirato

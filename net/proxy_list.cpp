@@ -2,18 +2,10 @@
 
 #include <optional>
 
+#include "text/case_fold.h"
+#include "text/search.h"
+
 namespace lirato {
-namespace {
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return lower;
-}
-
-}  // namespace
 
 std::string ProxyForUrl(std::string_view proxyList, bool secure) {
   const std::string wanted = secure ? "https" : "http";
@@ -28,10 +20,10 @@ std::string ProxyForUrl(std::string_view proxyList, bool secure) {
     std::string scheme;
     const std::size_t equals = entry.find('=');
     if (equals != std::string_view::npos) {
-      scheme = Lower(entry.substr(0, equals));
+      scheme = TextToLower(entry.substr(0, equals)).str();
       entry.remove_prefix(equals + 1);
     }
-    if (Lower(entry.substr(0, 7)) == "http://") entry.remove_prefix(7);
+    if (TextStartsWith(entry, "http://", true)) entry.remove_prefix(7);
     while (!entry.empty() && entry.back() == '/') entry.remove_suffix(1);
     if (entry.empty()) continue;
     if (scheme == wanted) {

@@ -1,4 +1,4 @@
-// Proxy texts in the platform's list form: entries separated by spaces or ";", each
+// Proxy texts as lists: entries separated by spaces or ";", each
 // "[scheme=][http://]host[:port]". "http=p" names p for http URLs only; an entry without
 // "scheme=" serves every scheme.
 //

@@ -9,7 +9,7 @@ namespace lirato {
 struct TransportSettings {
   // PEM file of CA certificates trusted instead of the system store; empty: the system store.
   std::string caFile;
-  // The WinInet routine sets no time-outs of its own; these stand in for the platform's:
+  // The WinInet routine's callers give no time-outs; these bound its requests:
   // reaching the server (name, connection, proxy tunnel, TLS), and once the request is out,
   // the longest time without a byte moving. 0 or less: libcurl's own connect limit
   // (300 s), and no stall limit.

@@ -1,5 +1,7 @@
 #include "service/form_decoding.h"
 
+#include "text/case_fold.h"
+
 namespace lirato::service {
 namespace {
 
@@ -66,6 +68,14 @@ std::optional<std::string> FieldValue(const FormFields& fields, std::string_view
     if (field.name == name) return field.value;
   }
   return std::nullopt;
+}
+
+bool IsFormContentType(std::string_view contentType) {
+  std::string_view media = contentType.substr(0, contentType.find(';'));
+  const auto first = media.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  media = media.substr(first, media.find_last_not_of(" \t") - first + 1);
+  return TextToLower(media) == Text("application/x-www-form-urlencoded");
 }
 
 }  // namespace lirato::service

@@ -34,6 +34,10 @@ using FormFields = std::vector<FormField>;
 // How many fields carry name.
 [[nodiscard]] int CountFields(const FormFields& fields, std::string_view name);
 
+// Whether a Content-Type value names a URL-encoded form: its media type (before any ";",
+// spaces and tabs around it dropped) is application/x-www-form-urlencoded in any case.
+[[nodiscard]] bool IsFormContentType(std::string_view contentType);
+
 // Value of the first field named name, or nullopt.
 [[nodiscard]] std::optional<std::string> FieldValue(const FormFields& fields, std::string_view name);
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "service/form_decoding.h"
 #include "service/json_text.h"
 #include "service/synthesis_request.h"
 
@@ -38,13 +39,6 @@ std::string_view PathOf(std::string_view target) { return target.substr(0, targe
 
 // Beast of Boost 1.74 hands out boost::string_view.
 std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
-
-std::string LowerMediaType(std::string_view contentType) {
-  std::string media(contentType.substr(0, contentType.find(';')));
-  while (!media.empty() && (media.back() == ' ' || media.back() == '\t')) media.pop_back();
-  for (auto& c : media) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return media;
-}
 
 }  // namespace
 
@@ -220,7 +214,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       return Send(std::move(response));
     }
     const auto contentType = View(request_[http::field::content_type]);
-    if (!contentType.empty() && LowerMediaType(contentType) != "application/x-www-form-urlencoded") {
+    if (!contentType.empty() && !IsFormContentType(contentType)) {
       return Send(SpeechError(RequestError(415, "请求体应为 application/x-www-form-urlencoded"), version,
                               keepAlive));
     }

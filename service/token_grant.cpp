@@ -18,14 +18,6 @@ bool SameSecret(const std::string& given, const std::string& expected) {
          CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
 }
 
-bool IsFormContentType(std::string_view contentType) {
-  const auto semicolon = contentType.find(';');
-  std::string media(contentType.substr(0, semicolon));
-  while (!media.empty() && media.back() == ' ') media.pop_back();
-  for (auto& c : media) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return media == "application/x-www-form-urlencoded";
-}
-
 }  // namespace
 
 TokenReply GrantToken(const TokenRequest& request, const ClientCredentials& credentials,

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "text/bytes.h"
+#include "text/case_fold.h"
 #include "text/code_page.h"
+#include "text/search.h"
 
 namespace lirato {
 namespace {
@@ -20,18 +22,6 @@ namespace {
   if (first == std::string_view::npos) return {};
   const auto last = s.find_last_not_of(" \t");
   return s.substr(first, last - first + 1);
-}
-
-[[nodiscard]] std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-[[nodiscard]] bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
 }
 
 [[nodiscard]] bool EndsWith(std::string_view s, std::string_view suffix) {
@@ -62,7 +52,7 @@ struct ResponseHead {
   for (std::size_t at = 0; at < block.size();) {
     const auto end = block.find('\n', at);
     const auto lineEnd = end == std::string_view::npos ? block.size() : end;
-    if (StartsWith(block.substr(at, lineEnd - at), "HTTP/")) start = at;
+    if (TextStartsWith(block.substr(at, lineEnd - at), "HTTP/")) start = at;
     at = lineEnd + 1;
   }
 
@@ -89,10 +79,10 @@ struct ResponseHead {
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    const std::string name = Lower(Trim(line.substr(0, colon)));
+    const std::string name = TextToLower(Trim(line.substr(0, colon))).str();
     const std::string_view value = line.substr(colon + 1);
     if (name == "content-type" && head.contentType.empty()) {
-      head.contentType = Lower(Trim(value.substr(0, value.find(';'))));
+      head.contentType = TextToLower(Trim(value.substr(0, value.find(';')))).str();
     } else if (name == "content-length" && !head.contentLength) {
       head.contentLength = ReadLength(Trim(value));
     } else if (name == "transfer-encoding") {
@@ -103,7 +93,7 @@ struct ResponseHead {
 }
 
 [[nodiscard]] bool IsJsonOrText(std::string_view mediaType) {
-  return StartsWith(mediaType, "text/") || mediaType == "application/json" || EndsWith(mediaType, "+json");
+  return TextStartsWith(mediaType, "text/") || mediaType == "application/json" || EndsWith(mediaType, "+json");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "text/code_page.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/unorm2.h>
 #include <unicode/uset.h>
 #include <unicode/utf16.h>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/charset_label.h"
 #include "text/icu_converter.h"
 
 namespace lirato {
@@ -43,6 +45,17 @@ bool IsUnicodeConverter(UConverter* converter) {
   }
 }
 
+// ICU's own substitute callback leaves out the default-ignorable characters (U+200B,
+// U+FEFF, U+00AD, the variation selectors ...). Every character a code page cannot hold
+// becomes its default character instead, so no character ever vanishes and byte counts
+// stay one per character written.
+void SubstituteEveryUnmappable(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                               UConverterCallbackReason reason, UErrorCode* status) {
+  if (reason > UCNV_IRREGULAR) return;  // reset, close or clone: nothing to write
+  *status = U_ZERO_ERROR;
+  ucnv_cbFromUWriteSub(args, 0, status);
+}
+
 }  // namespace
 
 UConverter* ConverterFor(std::string_view icuName) {
@@ -63,9 +76,10 @@ UConverter* ConverterFor(std::string_view icuName) {
   ConverterPtr converter(ucnv_open(name.c_str(), &status));
   if (U_FAILURE(status) || !converter) return nullptr;
   if (!IsUnicodeConverter(converter.get())) {
-    // The platform's default character for the legacy code pages.
+    // The default character of the legacy code pages.
     UErrorCode ignored = U_ZERO_ERROR;
     ucnv_setSubstChars(converter.get(), "?", 1, &ignored);
+    ucnv_setFromUCallBack(converter.get(), SubstituteEveryUnmappable, nullptr, nullptr, nullptr, &ignored);
   }
   if (cache.size() >= kCachedConverters) {
     // The system's own two converters stay; callers may hold one while asking for another.
@@ -268,7 +282,7 @@ bool StartsFresh(UChar32 c, const UNormalizer2* nfc) {
 }
 
 // Joins a base character and the combining marks after it into the precomposed
-// character wherever code page 936 has one, as the platform's composite check does.
+// character wherever code page 936 has one, so that "e" and a combining acute give é.
 // Full NFC would go further (it rewrites compatibility ideographs that GBK holds as
 // they are), so only base + mark pairs are composed. Returns false when nothing changed.
 bool ComposeForGbk(std::u16string& units) {
@@ -377,6 +391,29 @@ Bytes AnsiToUtf16(std::string_view text, bool dropTerminator) {
 
 Text Utf16ToAnsi(const Bytes& utf16) { return UnitsToGbk(BytesToUnits(utf16)); }
 
+Text WellFormedAnsi(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\0'));
+  UConverter* gbk = icu::ConverterFor(icu::kGbkName);
+  if (!gbk || bytes.empty()) return {};
+  std::vector<int32_t> offsets;
+  const std::u16string units = icu::Decode(gbk, bytes, &offsets);
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const auto from = static_cast<std::size_t>(offsets[i]);
+    const std::size_t to = i + 1 < units.size() ? static_cast<std::size_t>(offsets[i + 1]) : bytes.size();
+    // One-byte codes of 0x80 and above (the euro sign, F8F5 at FF) would lead a pair
+    // when the text is stepped through, so they cannot stand either.
+    const bool readable = units[i] != u'\uFFFD' && (to - from == 2 || static_cast<unsigned char>(bytes[from]) < 0x80);
+    if (readable) {
+      out.append(bytes, from, to - from);
+    } else {
+      out.push_back('?');
+    }
+  }
+  return Text(std::move(out));
+}
+
 Text Utf8ToAnsi(std::string_view utf8) {
   if (utf8.empty()) return {};
   UConverter* converter = icu::ConverterFor("UTF-8");
@@ -387,7 +424,10 @@ Text Utf8ToAnsi(std::string_view utf8) {
 }
 
 std::optional<Text> CharsetToAnsi(const Bytes& bytes, std::string_view charsetName) {
-  UConverter* converter = icu::ConverterFor(charsetName);
+  // A label of the web's table names what browsers decode ("GB2312" is code page 936);
+  // any other name is ICU's to know.
+  const std::string_view label = icu::ConverterNameForLabel(charsetName);
+  UConverter* converter = icu::ConverterFor(label.empty() ? charsetName : label);
   if (!converter) return std::nullopt;
   std::u16string units = icu::Decode(converter, bytes.view());
   units.resize(std::min(units.size(), units.find(u'\0')));

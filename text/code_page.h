@@ -30,13 +30,20 @@ inline constexpr int32_t kCodePageUtf8 = 65001;
 // where GBK has the precomposed character; ends at the first zero unit.
 [[nodiscard]] Text Utf16ToAnsi(const Bytes& utf16);
 
+// bytes read as GBK and written back, up to the first zero byte: whatever code page 936
+// cannot read (a lead byte without a valid trail byte, an undefined code) becomes "?".
+// So the result steps character by character exactly as it reads, and no stray byte
+// can pair with the CR or LF after it.
+[[nodiscard]] Text WellFormedAnsi(std::string_view bytes);
+
 // GBK text of UTF-8 bytes; used for literals and for text arriving as UTF-8.
 [[nodiscard]] Text Utf8ToAnsi(std::string_view utf8);
 // Shorthand for writing GBK literals in UTF-8 source: Gbk("语音合成").
 [[nodiscard]] inline Text Gbk(std::string_view utf8) { return Utf8ToAnsi(utf8); }
-// The bytes decoded in the named charset (any name ICU knows, such as "utf-8" or
-// "Big5") and written as GBK text, up to the first zero byte, less a leading byte-order
-// mark; nullopt when the name is unknown.
+// The bytes decoded in the named charset and written as GBK text, up to the first zero
+// byte, less a leading byte-order mark; nullopt when the name is unknown. Labels are read
+// as browsers read them ("GB2312", "x-gbk" and "chinese" are code page 936, "iso-8859-1"
+// and "us-ascii" are windows-1252); any other name ICU knows serves as well.
 [[nodiscard]] std::optional<Text> CharsetToAnsi(const Bytes& bytes, std::string_view charsetName);
 
 }  // namespace lirato

@@ -70,7 +70,9 @@ void ForEachCharacter(std::string_view text, std::size_t start, Visit&& visit) {
 }
 [[nodiscard]] constexpr int32_t PositionOfOffset(std::size_t offset) { return static_cast<int32_t>(offset + 1); }
 
-// Whether sought lies at offset (it must fit), ASCII letters folded when ignoreCase.
+// Whether sought lies at offset, a character start (sought must fit). The one ignore-case
+// rule of every search: an ASCII letter that is a character of its own matches its other
+// case; a two-byte character matches only itself, even where its trail byte is a letter.
 [[nodiscard]] inline bool MatchesAt(std::string_view text, std::size_t offset, std::string_view sought,
                                     bool ignoreCase) {
   assert(offset + sought.size() <= text.size());
@@ -85,7 +87,14 @@ void ForEachCharacter(std::string_view text, std::size_t start, Visit&& visit) {
   }
   if (!ignoreCase) return false;
   for (std::size_t i = 0; i < sought.size(); ++i) {
-    if (ToAsciiLower(ByteAt(text, offset + i)) != ToAsciiLower(ByteAt(sought, i))) return false;
+    const unsigned char have = ByteAt(text, offset + i);
+    if (IsLeadByte(have)) {
+      // Lead and trail byte alike must be the sought ones.
+      if (have != ByteAt(sought, i)) return false;
+      if (++i < sought.size() && ByteAt(text, offset + i) != ByteAt(sought, i)) return false;
+    } else if (ToAsciiLower(have) != ToAsciiLower(ByteAt(sought, i))) {
+      return false;
+    }
   }
   return true;
 }

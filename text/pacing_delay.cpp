@@ -73,8 +73,7 @@ void WaitWithoutTimer(int64_t ticks, int wakeup) {
 }  // namespace
 
 bool DelayWithMessagePump(int32_t amount, int64_t unit) {
-  // A due time of zero or less has passed already (the platform reads a positive one as
-  // an absolute time long gone), so the timer would fire at once.
+  // A due time of zero or less has passed already, so the delay ends at once.
   const int64_t ticks = DueTicks(amount, unit);
   if (ticks <= 0) return true;
   // A thread asked to quit has nothing left to wait for; the request stays for its loop.

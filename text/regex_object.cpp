@@ -1,6 +1,6 @@
 #include "text/regex_object.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
+#define PCRE2_CODE_UNIT_WIDTH 32
 #include <pcre2.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text/code_page.h"
+#include "text/gbk_scan.h"
 #include "text/icu_converter.h"
 #include "text/search.h"
 
@@ -49,47 +50,29 @@ struct Match {
   std::vector<Span> groups;
 };
 
-// The searched text as UTF-8 for the engine, one code point per GBK character, with the
-// GBK offset of every UTF-8 offset so that matches map back onto character boundaries.
+// A GBK text as the engine reads it: one code unit per GBK character (its Unicode code
+// point), with the GBK offset of every unit so that matches map back onto characters.
+// The engine runs without its UTF mode: then only code points below 256 have another
+// case, through its built-in ASCII tables, so ignoring case folds exactly the ASCII
+// letters, which are the one-byte characters.
 struct EngineText {
-  std::string utf8;
-  std::vector<int32_t> gbkOffset;  // utf8.size() + 1 entries
+  std::u32string units;
+  std::vector<int32_t> gbkOffset;  // units.size() + 1 entries
 };
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-// Steps through the GBK text as the rest of the system does (a byte of 0x80 or above
-// and the byte after it are one character). A step that the code page reads as anything
-// but one character (an invalid pair, or the euro byte followed by ASCII) becomes U+FFFD,
-// so that the engine can never match part of it.
+// Steps through the GBK text as the rest of the system does. A step that the code page
+// reads as anything but one character (an invalid pair, or the euro byte followed by
+// ASCII) becomes U+FFFD, so that the engine can never match part of it.
 EngineText ToEngineText(std::string_view gbk) {
   EngineText out;
-  out.utf8.reserve(gbk.size() * 3 / 2 + 1);
-  out.gbkOffset.reserve(gbk.size() * 3 / 2 + 2);
+  out.units.reserve(gbk.size());
+  out.gbkOffset.reserve(gbk.size() + 1);
   std::vector<int32_t> unitOffsets;
   std::u16string units;
   if (UConverter* converter = icu::ConverterFor(icu::kGbkName)) units = icu::Decode(converter, gbk, &unitOffsets);
   std::size_t unit = 0;
-  std::size_t i = 0;
-  while (i < gbk.size()) {
-    const std::size_t length = static_cast<unsigned char>(gbk[i]) >= 0x80 && i + 1 < gbk.size() ? 2 : 1;
-    const auto stepEnd = static_cast<int32_t>(i + length);
+  gbk::ForEachCharacter(gbk, 0, [&](std::size_t at, std::size_t width) {
+    const auto stepEnd = static_cast<int32_t>(at + width);
     const std::size_t first = unit;
     while (unit < units.size() && unitOffsets[unit] < stepEnd) ++unit;
     char32_t c = 0xFFFD;
@@ -100,20 +83,11 @@ EngineText ToEngineText(std::string_view gbk) {
                units[first + 1] <= 0xDFFF) {
       c = 0x10000 + ((static_cast<char32_t>(units[first]) - 0xD800) << 10) + (units[first + 1] - 0xDC00);
     }
-    const std::size_t before = out.utf8.size();
-    AppendUtf8(out.utf8, c);
-    out.gbkOffset.insert(out.gbkOffset.end(), out.utf8.size() - before, static_cast<int32_t>(i));
-    i += length;
-  }
+    out.units.push_back(c);
+    out.gbkOffset.push_back(static_cast<int32_t>(at));
+  });
   out.gbkOffset.push_back(static_cast<int32_t>(gbk.size()));
   return out;
-}
-
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead < 0xC0) return 1;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  return 4;
 }
 
 }  // namespace
@@ -147,13 +121,13 @@ struct RegexObject::State {
     return found < 0 ? kNotFound : found - 1;
   }
   [[nodiscard]] int32_t CharacterStartAtOrBefore(int32_t offset) const {
-    int32_t at = 0;
-    while (at < offset) {
-      const int32_t step = static_cast<unsigned char>(searched[static_cast<std::size_t>(at)]) >= 0x80 ? 2 : 1;
-      if (at + step > offset) break;
-      at += step;
+    std::size_t at = 0;
+    while (at < static_cast<std::size_t>(offset)) {
+      const std::size_t next = gbk::NextCharacter(searched, at);
+      if (next > static_cast<std::size_t>(offset)) break;
+      at = next;
     }
-    return at;
+    return static_cast<int32_t>(at);
   }
   void AppendExpansion(std::string& out, std::string_view replacement, const Match& match) const;
 };
@@ -178,18 +152,20 @@ bool RegexObject::Create(std::string_view pattern, std::string_view text, bool c
   state.pattern = quoteMarkers ? TextReplace(pattern, Gbk("#引号"), "\"") : Text(pattern);
   state.searched = Text(text).str();
 
-  // \w, \d and \s stay ASCII (no PCRE2_UCP); "." stops at a line feed only; "$" without
-  // multiline means the very end; \uhhhh and unset back-references as the platform engine has them.
-  uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
+  // \w, \d and \s stay ASCII and case folds ASCII letters only (no UTF mode, no UCP);
+  // "." stops at a line feed only; "$" without multiline means the very end; with
+  // multiline "^" also matches after a final line feed, as ECMAScript engines do;
+  // \uhhhh escapes, and back-references to unset groups match the empty text.
+  uint32_t options = PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_CIRCUMFLEX;
   if (state.ignoreCase) options |= PCRE2_CASELESS;
   if (multiline) options |= PCRE2_MULTILINE;
   CompileContextPtr context(pcre2_compile_context_create(nullptr));
   if (context) pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
-  const Text utf8Pattern = AnsiToUtf8(state.pattern);
+  const EngineText enginePattern = ToEngineText(state.pattern.view());
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
-  state.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8Pattern.data()), utf8Pattern.size(), options,
-                                 &errorCode, &errorOffset, context.get()),
+  state.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(enginePattern.units.data()),
+                                 enginePattern.units.size(), options, &errorCode, &errorOffset, context.get()),
                    CodeDeleter{});
   if (!state.code) {
     *state_ = std::move(state);
@@ -205,12 +181,11 @@ bool RegexObject::Create(std::string_view pattern, std::string_view text, bool c
   const MatchContextPtr matchContext(pcre2_match_context_create(nullptr));
   if (matchContext) pcre2_set_match_limit(matchContext.get(), kMatchStepLimit);
   const EngineText subject = ToEngineText(state.searched);
-  const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.utf8.data());
-  const std::size_t length = subject.utf8.size();
+  const auto* units = reinterpret_cast<PCRE2_SPTR>(subject.units.data());
+  const std::size_t length = subject.units.size();
   std::size_t offset = 0;
   while (offset <= length) {
-    const int rc = pcre2_match(state.code.get(), bytes, length, offset, PCRE2_NO_UTF_CHECK, data.get(),
-                                 matchContext.get());
+    const int rc = pcre2_match(state.code.get(), units, length, offset, 0, data.get(), matchContext.get());
     // No match ends the search; so does an engine limit, keeping the matches found so far.
     if (rc < 0) break;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
@@ -235,7 +210,7 @@ bool RegexObject::Create(std::string_view pattern, std::string_view text, bool c
     if (end > begin) {
       offset = end;
     } else if (end < length) {
-      offset = end + Utf8Length(static_cast<unsigned char>(subject.utf8[end]));
+      offset = end + 1;
     } else {
       break;
     }
@@ -252,9 +227,10 @@ void RegexObject::State::AppendExpansion(std::string& out, std::string_view repl
   std::size_t i = 0;
   while (i < replacement.size()) {
     const auto c = static_cast<unsigned char>(replacement[i]);
-    if (c >= 0x80 && i + 1 < replacement.size()) {  // a two-byte character never holds a "$"
-      out.append(replacement.substr(i, 2));
-      i += 2;
+    if (gbk::IsLeadByte(c)) {  // a two-byte character never holds a "$"
+      const std::size_t next = gbk::NextCharacter(replacement, i);
+      out.append(replacement.substr(i, next - i));
+      i = next;
       continue;
     }
     if (c != '$' || i + 1 == replacement.size()) {

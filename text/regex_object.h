@@ -1,6 +1,8 @@
 // RegexObject: regular-expression matching on GBK text. Dialect: \w \d \s are ASCII
-// only, lazy quantifiers, groups, ignore-case, multi-line and global matching, and
-// "." never matches a line feed. Matches never start or end inside a two-byte character.
+// only, lazy quantifiers, groups, ignore-case (ASCII letters only, as in every search of
+// the text layer), multi-line ("^" also after a final line feed, as in ECMAScript) and
+// global matching, and "." never matches a line feed. Matches never start or end inside
+// a two-byte character.
 //
 //   RegexObject re;
 //   re.Create("<meta.+?charset=[^\\w]?([-\\w]+)", page);   // true when compiled

@@ -58,6 +58,10 @@ Text TextReplace(std::string_view text, std::string_view sought, std::string_vie
   return Text(std::move(result));
 }
 
+bool TextStartsWith(std::string_view text, std::string_view prefix, bool ignoreCase) {
+  return prefix.size() <= text.size() && (prefix.empty() || gbk::MatchesAt(text, 0, prefix, ignoreCase));
+}
+
 Text TextLeftOf(std::string_view text, std::string_view marker, int32_t start, bool ignoreCase) {
   const int32_t at = TextFind(text, marker, start, ignoreCase);
   if (at == -1) return {};

@@ -26,6 +26,8 @@ namespace lirato {
 // Every occurrence replaced, left to right, never overlapping; inserted text is not searched again.
 [[nodiscard]] Text TextReplace(std::string_view text, std::string_view sought,
                                std::string_view replacement = {}, bool ignoreCase = false);
+// Whether text begins with prefix (an empty prefix always fits).
+[[nodiscard]] bool TextStartsWith(std::string_view text, std::string_view prefix, bool ignoreCase = false);
 // The text before the first marker at or after start (start <= 0 counts as 1); empty when absent.
 [[nodiscard]] Text TextLeftOf(std::string_view text, std::string_view marker, int32_t start = 1,
                               bool ignoreCase = false);

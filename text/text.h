@@ -17,7 +17,7 @@
 namespace lirato {
 
 // A GBK byte string that never contains a zero byte: constructors keep the bytes
-// before the first zero byte, as a platform string would end there.
+// before the first zero byte, so a Text can always be handed on as a C string.
 class Text {
  public:
   Text() = default;

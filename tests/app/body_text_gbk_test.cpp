@@ -31,6 +31,8 @@ TEST(BodyTextToGbk, LineBreaksBecomeCrLf) {
 TEST(BodyTextToGbk, CharactersOutsideGbkBecomeQuestionMarks) {
   EXPECT_EQ(BodyTextToGbk(u"语😀"), Text(Gbk("语") + "?"));
   EXPECT_EQ(BodyTextToGbk(u"a\u0E01"), Text("a?"));  // Thai
+  // Invisible ones too: they count as one byte each, as in the job's text.
+  EXPECT_EQ(BodyTextToGbk(u"a\u200Bb\uFEFFc\u00AD"), Text("a?b?c?"));
 }
 
 TEST(BodyTextToGbk, BaseAndMarkComposeAsTheConverterDoes) {

@@ -20,23 +20,6 @@ using testing::RecordedRequest;
 using testing::RecordingServer;
 using testing::ScriptedReply;
 
-TEST(RequestHeaderLinesTest, SplitsAtCrLfAndRefusesNonHeaderLines) {
-  using Lines = std::vector<std::string>;
-  const std::pair<std::string, std::optional<Lines>> rows[] = {
-      {"", Lines{}},
-      {"A: 1\r\nB: 2\r\n", Lines{"A: 1", "B: 2"}},
-      {"\r\nA: 1\r\n\r\nB:\r\n", Lines{"A: 1", "B:"}},
-      {"A: 1\r\nno colon", std::nullopt},
-      {": value", std::nullopt},
-      {"A: 1\nB: 2", std::nullopt},  // a lone line feed would start a line of its own on the wire
-      {"A: 1\rB: 2", std::nullopt},
-  };
-  for (const auto& [block, expected] : rows) {
-    SCOPED_TRACE(block);
-    EXPECT_EQ(RequestHeaderLines(block), expected);
-  }
-}
-
 TEST(EscapeUrlBytesTest, EncodesOnlyBytesThatCannotStandInARequestLine) {
   const std::pair<std::string, std::string> rows[] = {
       {"http://h/a b", "http://h/a%20b"},
@@ -107,14 +90,77 @@ TEST_F(CurlTransferTest, EmptyBodyIsSentAsLengthZero) {
   EXPECT_EQ(server.Requests()[0].body, "");
 }
 
-TEST_F(CurlTransferTest, HeadReadsNoBody) {
+TEST_F(CurlTransferTest, HeadSendsItsBodyAndReadsNone) {
   RecordingServer server;
   server.SetResponder([](const RecordedRequest&) { return ScriptedReply{.body = "ignored"}; });
   const TransferResult result = Run(server.Url("/"), "HEAD", "body");
   EXPECT_EQ(result.outcome, TransferOutcome::kComplete);
   EXPECT_EQ(result.body, "");
   EXPECT_EQ(result.headerBlock, "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n");
-  EXPECT_EQ(server.Requests().at(0).body, "");
+  const RecordedRequest request = server.Requests().at(0);
+  EXPECT_EQ(request.method, "HEAD");
+  EXPECT_EQ(request.body, "body");
+  EXPECT_EQ(request.Header("Content-Length"), "4");
+  // Without a body, a plain HEAD.
+  Run(server.Url("/"), "HEAD");
+  ASSERT_TRUE(server.WaitForRequests(2, 5s));
+  EXPECT_FALSE(server.Requests().at(1).Header("Content-Length").has_value());
+}
+
+// What the target of a followed redirect receives, by method and status (RFC 9110,
+// section 15.4): 303 turns every method but HEAD into GET without a body; 301 and 302
+// turn POST into GET; every other method, and 307 and 308 always, are sent again with
+// their body. A PUT never arrives without its body.
+TEST_F(CurlTransferTest, RedirectedRequestsKeepOrChangeTheirMethod) {
+  struct Row {
+    const char* method;
+    int status;
+    const char* method2;
+    const char* body2;
+  };
+  const Row rows[] = {
+      {"POST", 301, "GET", ""},     {"POST", 302, "GET", ""},     {"POST", 303, "GET", ""},
+      {"POST", 307, "POST", "b"},   {"POST", 308, "POST", "b"},   {"PUT", 301, "PUT", "b"},
+      {"PUT", 302, "PUT", "b"},     {"PUT", 303, "GET", ""},      {"PUT", 307, "PUT", "b"},
+      {"DELETE", 302, "DELETE", "b"}, {"DELETE", 303, "GET", ""}, {"OPTIONS", 308, "OPTIONS", "b"},
+      {"GET", 301, "GET", "b"},     {"GET", 303, "GET", ""},      {"HEAD", 303, "HEAD", "b"},
+      {"HEAD", 302, "HEAD", "b"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.method) + " " + std::to_string(row.status));
+    RecordingServer server;
+    const int status = row.status;
+    server.SetResponder([status](const RecordedRequest& request) {
+      if (request.target == "/from") {
+        return ScriptedReply{.status = std::to_string(status) + " Moved", .headers = {{"Location", "/to"}}};
+      }
+      return ScriptedReply{.body = "arrived"};
+    });
+    const TransferResult result = Run(server.Url("/from"), row.method, "b");
+    EXPECT_EQ(result.outcome, TransferOutcome::kComplete) << result.headerBlock;
+    ASSERT_TRUE(server.WaitForRequests(2, 5s));
+    const RecordedRequest second = server.Requests().at(1);
+    EXPECT_EQ(second.target, "/to");
+    EXPECT_EQ(second.method, row.method2);
+    EXPECT_EQ(second.body, row.body2);
+    EXPECT_EQ(second.Header("Content-Length").has_value(), row.body2[0] != '\0');
+  }
+}
+
+// The silence limit is watched continuously, not only when libcurl reports progress
+// (about once a second when idle): a pause of 600 ms mid-body breaks a 300 ms limit.
+TEST_F(CurlTransferTest, SilenceMidBodyBeyondTheLimitBreaksTheTransfer) {
+  RecordingServer server;
+  server.SetResponder([](const RecordedRequest&) {
+    return ScriptedReply{.body = std::string(100, 'p'), .pauseAfterBodyBytes = 10, .pause = 600ms};
+  });
+  CurlTransfer transfer;
+  ASSERT_TRUE(transfer.Open());
+  ASSERT_TRUE(transfer.SetTimeouts(5000, 300));
+  ASSERT_TRUE(transfer.SetTarget(server.Url("/"), "GET", std::nullopt));
+  const TransferResult result = transfer.Perform();
+  EXPECT_EQ(result.outcome, TransferOutcome::kBodyBroken);
+  EXPECT_EQ(result.body, std::string(10, 'p'));
 }
 
 TEST_F(CurlTransferTest, OutcomesByStageReached) {

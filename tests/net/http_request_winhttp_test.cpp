@@ -226,6 +226,49 @@ TEST_F(WinHttpTest, CookiesSetAlongARedirectChainTravelOnlyWhenCookiesWereGiven)
     ASSERT_TRUE(server.WaitForRequests(2, 5s));
     const std::string cookies = server.Requests()[1].raw;
     EXPECT_EQ(cookies.find("r=1") != std::string::npos, given);
+    // One Cookie line holds the cookie set on the way and the caller's own.
+    const std::vector<std::string> lines = Values(server.Requests()[1], "Cookie");
+    if (given) {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_THAT(lines[0], HasSubstr("r=1"));
+      EXPECT_THAT(lines[0], HasSubstr("a=1"));
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+  }
+}
+
+// Redirects followed by the routine: a PUT answered by 302 arrives as a PUT with its body,
+// a DELETE answered by 303 becomes a GET, never a DELETE of the other resource.
+TEST_F(WinHttpTest, RedirectedPutAndDelete) {
+  struct Row {
+    int32_t method;
+    const char* status;
+    const char* method2;
+    const char* body2;
+  };
+  const Row rows[] = {
+      {3, "302 Found", "PUT", "data"},
+      {3, "303 See Other", "GET", ""},
+      {5, "303 See Other", "GET", ""},
+      {1, "302 Found", "GET", ""},
+      {1, "307 Temporary Redirect", "POST", "data"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.method) + " " + row.status);
+    RecordingServer server;
+    const std::string status = row.status;
+    server.SetResponder([status](const RecordedRequest& request) {
+      if (request.target == "/from") return ScriptedReply{.status = status, .headers = {{"Location", "/to"}}};
+      return ScriptedReply{.body = "arrived"};
+    });
+    WinHttpCall call;
+    call.method = row.method;
+    call.bodyText = "data";
+    EXPECT_EQ(HttpRequestWinHttp(Text(server.Url("/from")), call), Text("arrived"));
+    ASSERT_TRUE(server.WaitForRequests(2, 5s));
+    EXPECT_EQ(server.Requests()[1].method, row.method2);
+    EXPECT_EQ(server.Requests()[1].body, row.body2);
   }
 }
 
@@ -423,6 +466,18 @@ TEST_F(WinHttpTest, BodyBrokenAfterTheHeadersKeepsWhatArrivedAndSaysSo) {
   EXPECT_EQ(call.returnedCookies, Text("a=1"));
 }
 
+// The time-out bounds silence mid-body too: a pause half a second beyond it breaks the read.
+TEST_F(WinHttpTest, SilenceMidBodyBeyondTheTimeoutBreaksTheRead) {
+  RecordingServer server;
+  server.SetResponder([](const RecordedRequest&) {
+    return ScriptedReply{.body = std::string(100, 'p'), .pauseAfterBodyBytes = 10, .pause = 1500ms};
+  });
+  WinHttpCall call;
+  call.timeoutSeconds = 1;
+  EXPECT_EQ(HttpRequestWinHttp(Text(server.Url("/")), call), Text(std::string(10, 'p')));
+  EXPECT_EQ(call.statusText, Gbk("713 读取数据失败!"));
+}
+
 TEST_F(WinHttpTest, AbandonEndsTheRequestPromptly) {
   RecordingServer server;
   server.SetResponder([](const RecordedRequest&) { return ScriptedReply{.neverReply = true}; });
@@ -479,6 +534,24 @@ TEST_F(WinHttpTest, SetCookieCollectionAndMerge) {
   }
 }
 
+// A server's bytes that are no GBK (Latin-1, UTF-8) become "?" in the block, so they
+// can never pair with the CR LF after them: no later line is lost, and the status text
+// ends with its line.
+TEST_F(WinHttpTest, StrayBytesInTheResponseHeadersBecomeQuestionMarks) {
+  RecordingServer server;
+  server.SetResponder([](const RecordedRequest&) {
+    return ScriptedReply{.raw = std::string("HTTP/1.1 200 \xC3\xA9t\xE9\r\nX-Name: caf\xE9\r\nSet-Cookie: b=2\r\n"
+                                            "Location: /\xE4\xBD\xA0\r\nContent-Length: 2\r\n\r\nok")};
+  });
+  WinHttpCall call;
+  EXPECT_EQ(HttpRequestWinHttp(Text(server.Url("/")), call), Text("ok"));
+  EXPECT_EQ(call.statusText, Text("200 \xC3\xA9t?"));
+  EXPECT_EQ(call.returnedCookies, Text("b=2"));
+  EXPECT_EQ(call.redirectTarget, Text("/\xE4\xBD?"));
+  EXPECT_EQ(call.returnedHeaders, Text("HTTP/1.1 200 \xC3\xA9t?\r\nX-Name: caf?\r\nSet-Cookie: b=2\r\n"
+                                       "Location: /\xE4\xBD?\r\nContent-Length: 2\r\n\r\n"));
+}
+
 TEST_F(WinHttpTest, RedirectTarget) {
   RecordingServer server;
   server.SetResponder([](const RecordedRequest& request) {
@@ -516,7 +589,7 @@ TEST_F(WinHttpTest, RedirectFromHttpsToHttpIsTheAnswer) {
     return ScriptedReply{.status = "302 Found", .headers = {{"Location", plain.Url("/p")}}, .body = "see there"};
   });
   WinHttpCall call;
-  HttpRequestWinHttp(Text(tls.Url("/")), call);  // the body of a redirect is skipped
+  EXPECT_EQ(HttpRequestWinHttp(Text(tls.Url("/")), call), Text("see there"));  // the redirect is the answer
   EXPECT_EQ(call.statusText, Text("302 Found"));
   EXPECT_EQ(call.redirectTarget, Text(plain.Url("/p")));
   EXPECT_TRUE(plain.Requests().empty());
@@ -553,6 +626,13 @@ TEST_F(WinHttpTest, PageDecodedAgainInTheDeclaredCharset) {
       {"utf-8 declared", head + "utf-8\"></head>" + utf8Text, Gbk(head + "utf-8\"></head>" + utf8Text).str()},
       {"gb2312 declared", head + "gb2312\"></head>" + gbkText, head + "gb2312\"></head>" + gbkText},
       {"GBK in capitals", head + "GBK\"></head>" + gbkText, head + "GBK\"></head>" + gbkText},
+      // "GB2312" names code page 936, as browsers read it: characters only GBK holds stay.
+      {"GB2312 in capitals", head + "GB2312\"></head>\x81\x40\x81\x41" + gbkText,
+       head + "GB2312\"></head>\x81\x40\x81\x41" + gbkText},
+      {"iso-8859-1 is windows-1252", head + "iso-8859-1\"></head>\x80", head + "iso-8859-1\"></head>\x80"},
+      // A byte-order mark before the tag hides nothing, and is not part of the page.
+      {"utf-8 after a byte-order mark", "\xEF\xBB\xBF<meta charset=\"utf-8\">" + utf8Text,
+       Gbk("<meta charset=\"utf-8\">" + utf8Text).str()},
       {"unknown charset", head + "x-no-such\"></head>" + utf8Text, head + "x-no-such\"></head>" + utf8Text},
       {"declared too late", padding + head + "utf-8\"></head>" + utf8Text, padding + head + "utf-8\"></head>" + utf8Text},
       {"split over two lines", "<meta\ncharset=utf-8>" + utf8Text, "<meta\ncharset=utf-8>" + utf8Text},

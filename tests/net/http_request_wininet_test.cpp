@@ -49,69 +49,6 @@ class WinInetTest : public ::testing::Test {
   }
 };
 
-// --- URL helpers ---------------------------------------------------------------------
-
-TEST(UrlHelpersTest, HostPortAndPathOfUrls) {
-  struct Row {
-    const char* url;
-    const char* host;
-    const char* hostWithPort;
-    int32_t port;
-    const char* path;
-  };
-  const Row rows[] = {
-      {"http://Example.COM/A?B=C", "example.com", "example.com", 80, "/A?B=C"},
-      {"HTTPS://Secure.Example/x", "secure.example", "secure.example", 443, "/x"},
-      {"https://h.example:8443/p#f", "h.example", "h.example:8443", 8443, "/p#f"},
-      {"Example.com/Path/To?q=1", "example.com", "example.com", 80, "/Path/To?q=1"},
-      {"http://example.com", "example.com", "example.com", 80, "/"},
-      {"example.com", "example.com", "example.com", 80, "/"},
-      {"http://h.example:abc/", "h.example", "h.example:abc", 0, "/"},
-      {"http://h.example:81", "h.example", "h.example:81", 81, "/"},
-      // A host that also occurs inside the scheme is still found after it.
-      {"http://h/x", "h", "h", 80, "/x"},
-      {"https://s:9/Y", "s", "s:9", 9, "/Y"},
-      {"", "", "", 80, "/"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.url);
-    EXPECT_EQ(UrlHost(row.url, false), Text(row.host));
-    EXPECT_EQ(UrlHost(row.url, true), Text(row.hostWithPort));
-    EXPECT_EQ(UrlPort(row.url), row.port);
-    EXPECT_EQ(UrlPath(row.url), Text(row.path));
-  }
-}
-
-TEST(UrlHelpersTest, HeaderValueAfterColon) {
-  const std::pair<const char*, const char*> rows[] = {
-      {"Name:  value  ", "value"},
-      {"a: b: c", "b: c"},
-      {"no colon", ""},
-      {"Name:", ""},
-      {":x", "x"},
-  };
-  for (const auto& [text, expected] : rows) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(HeaderValueAfterColon(text), Text(expected));
-  }
-}
-
-TEST(UrlHelpersTest, UserAgentChoice) {
-  const std::pair<const char*, const char*> rows[] = {
-      {"", kDefaultAgent},
-      {"Accept: */*", kDefaultAgent},
-      {"User-Agent:  Agent/1  \r\nAccept: */*", "Agent/1"},
-      {"Accept: */*\r\nUser-Agent:Agent/2", "Agent/2"},
-      // Not written exactly "User-Agent:": the text after the block's first colon.
-      {"user-agent: X", "X"},
-      {"Accept: */*\r\nuser-agent: X", "*/*\r\nuser-agent: X"},
-  };
-  for (const auto& [headers, expected] : rows) {
-    SCOPED_TRACE(headers);
-    EXPECT_EQ(WinInetUserAgent(headers), Text(expected));
-  }
-}
-
 // --- Requests on the wire ------------------------------------------------------------
 
 TEST_F(WinInetTest, SynthesisCallSendsTheDefaultBlockAndTheForm) {
@@ -161,7 +98,9 @@ TEST_F(WinInetTest, MethodCodes) {
   };
   const Row rows[] = {
       {0, "GET", false},     {1, "POST", true},    {3, "PUT", true},  {4, "OPTIONS", true},
-      {5, "DELETE", true},   {6, "TRACE", true},   {2, "HEAD", false},
+      {5, "DELETE", true},   {6, "TRACE", true},
+      // Every method but GET carries the body, HEAD included (legal HTTP, though rare).
+      {2, "HEAD", true},
       // Out of range: GET, no body and no Content-Type even with a body given.
       {8, "GET", false},     {-1, "GET", false},
   };
@@ -262,6 +201,49 @@ TEST_F(WinInetTest, CookiesGivenAreSentAsOneLine) {
     HttpRequestWinInet(Text(server.Url("/")), call);
     EXPECT_EQ(OnlyRequest(server).Header("Cookie"), sent);
   }
+}
+
+// Only the cookie text decides how the cookie line is written: a block that itself holds
+// "Cookie:" somewhere keeps it, and the request still goes out whole.
+TEST_F(WinInetTest, CookieLineBesideTheBlocksOwnCookieText) {
+  struct Row {
+    const char* headers;
+    std::vector<std::string> cookieValues;
+  };
+  const Row rows[] = {
+      {"Cookie: b=2", {"b=2", "a=1"}},
+      {"X-Cookie: z", {"a=1"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.headers);
+    RecordingServer server;
+    server.SetResponder([](const RecordedRequest&) { return ScriptedReply{.body = "sent"}; });
+    WinInetCall call;
+    call.headers = row.headers;
+    call.cookies = Text("a=1");
+    call.completeHeaders = false;
+    EXPECT_EQ(HttpRequestWinInet(Text(server.Url("/")), call).str(), "sent");
+    EXPECT_EQ(call.headers, Text(std::string(row.headers) + "\r\nCookie: a=1"));
+    std::vector<std::string> values;
+    for (const auto& [name, value] : OnlyRequest(server).headers) {
+      if (name == "Cookie") values.push_back(value);
+    }
+    EXPECT_EQ(values, row.cookieValues);
+  }
+}
+
+// A server's bytes that are no GBK never move a line boundary of the block read back.
+TEST_F(WinInetTest, StrayBytesInTheResponseHeadersBecomeQuestionMarks) {
+  RecordingServer server;
+  server.SetResponder([](const RecordedRequest&) {
+    return ScriptedReply{.raw = std::string("HTTP/1.1 200 OK\r\nX-Name: caf\xE9\r\nSet-Cookie: b=2\r\n"
+                                            "X-Utf8: \xE4\xBD\xA0\r\nSet-Cookie: c=3\r\nContent-Length: 2\r\n\r\nok")};
+  });
+  WinInetCall call;
+  EXPECT_EQ(HttpRequestWinInet(Text(server.Url("/")), call).str(), "ok");
+  EXPECT_EQ(call.returnedHeaders, Text("HTTP/1.1 200 OK\r\nX-Name: caf?\r\nSet-Cookie: b=2\r\nX-Utf8: \xE4\xBD?\r\n"
+                                       "Set-Cookie: c=3\r\nContent-Length: 2\r\n\r\n"));
+  EXPECT_EQ(call.returnedCookies, Text("b=2; c=3"));
 }
 
 TEST_F(WinInetTest, OmittedCookiesUseTheProcessStoreAndGivenOnesNeverTouchIt) {

@@ -62,5 +62,24 @@ TEST(FormLookup, FirstValueAndCount) {
   EXPECT_EQ(CountFields(fields, "c"), 0);
 }
 
+// The one form check both endpoints use: the media type in any case, parameters and the
+// spaces and tabs around it ignored.
+TEST(IsFormContentType, MediaTypeInAnyCase) {
+  const std::pair<const char*, bool> rows[] = {
+      {"application/x-www-form-urlencoded", true},
+      {"Application/X-WWW-Form-URLEncoded; charset=utf-8", true},
+      {" application/x-www-form-urlencoded\t; charset=utf-8", true},
+      {"application/x-www-form-urlencoded ", true},
+      {"application/json", false},
+      {"multipart/form-data; boundary=x", false},
+      {"", false},
+      {"; charset=utf-8", false},
+  };
+  for (const auto& [contentType, form] : rows) {
+    SCOPED_TRACE(contentType);
+    EXPECT_EQ(IsFormContentType(contentType), form);
+  }
+}
+
 }  // namespace
 }  // namespace lirato::service

@@ -164,6 +164,12 @@ struct RecordingServer::Impl {
         if (i > 0 && !SleepUnlessStopped(reply.drip, stop)) return false;
         if (!stream.WriteAll(std::string_view(bytes).substr(i, 1), stop)) return false;
       }
+    } else if (reply.pauseAfterBodyBytes) {
+      const std::size_t cut = std::min(bytes.size(), head + *reply.pauseAfterBodyBytes);
+      if (!stream.WriteAll(std::string_view(bytes).substr(0, cut), stop) || !SleepUnlessStopped(reply.pause, stop) ||
+          !stream.WriteAll(std::string_view(bytes).substr(cut), stop)) {
+        return false;
+      }
     } else if (!stream.WriteAll(bytes, stop)) {
       return false;
     }

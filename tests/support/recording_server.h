@@ -52,6 +52,9 @@ struct ScriptedReply {
   std::optional<std::string> raw{};  // write exactly these bytes instead of a built reply, then close
   std::chrono::milliseconds drip{0};  // pause between single bytes of the whole reply
   bool closeAfterReply = false;    // "Connection: close" and close
+  std::optional<std::size_t> pauseAfterBodyBytes{};  // write the head and this many body bytes (as on
+                                                    // the wire), fall silent for pause, then the rest
+  std::chrono::milliseconds pause{0};
 };
 
 class RecordingServer {

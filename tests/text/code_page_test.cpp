@@ -84,6 +84,95 @@ TEST(Utf16ToAnsi, Examples) {
   }
 }
 
+// One GBK character: a single byte, or a lead byte of 0x81 or above and its trail.
+bool IsOneGbkCharacter(std::string_view bytes) {
+  if (bytes.size() == 1) return true;
+  return bytes.size() == 2 && static_cast<unsigned char>(bytes[0]) >= 0x81;
+}
+
+// Every BMP code point, each followed by a line feed (which no GBK character holds), in
+// every routine that writes GBK: each one either maps to one GBK character or becomes "?"
+// (invisible ones such as U+200B, U+FEFF and U+00AD included). None is ever dropped.
+TEST(CodePage, EveryBmpCodePointMapsOrBecomesAQuestionMark) {
+  std::u16string units = u"a";  // a leading U+FEFF would be read as a byte-order mark
+  std::string utf8 = "a";
+  std::vector<char32_t> points;
+  for (char32_t c = 1; c < 0x10000; ++c) {
+    if (c == u'\n') continue;
+    points.push_back(c);
+    units += static_cast<char16_t>(c);
+    units += u'\n';
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      utf8 += "\xEF\xBF\xBD\n";  // UTF-8 cannot carry a lone surrogate: U+FFFD in its place
+      continue;
+    }
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    utf8 += '\n';
+  }
+  Bytes utf16 = Le(units);
+  const std::pair<const char*, Text> results[] = {
+      {"Utf16ToAnsi", Utf16ToAnsi(utf16)},
+      {"Utf16ToCodePage 936", Utf16ToCodePage(utf16, kCodePageGbk)},
+      {"Utf8ToAnsi", Utf8ToAnsi(utf8)},
+      {"CharsetToAnsi utf-8", CharsetToAnsi(Bytes(utf8), "utf-8").value_or(Text())},
+      {"CharsetToAnsi utf-16le", CharsetToAnsi(utf16, "utf-16le").value_or(Text())},
+  };
+  for (const auto& [routine, gbk] : results) {
+    SCOPED_TRACE(routine);
+    std::string_view rest = gbk.view();
+    ASSERT_EQ(rest.substr(0, 1), "a");
+    rest.remove_prefix(1);
+    int bad = 0;
+    for (const char32_t c : points) {
+      const std::size_t end = rest.find('\n');
+      ASSERT_NE(end, std::string_view::npos) << "ends before U+" << std::hex << static_cast<uint32_t>(c);
+      const std::string_view piece = rest.substr(0, end);
+      rest.remove_prefix(end + 1);
+      if (!IsOneGbkCharacter(piece) && bad++ < 5) {
+        ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(c) << " gave " << testing::PrintToString(std::string(piece));
+      }
+    }
+    EXPECT_EQ(bad, 0);
+    EXPECT_TRUE(rest.empty());
+  }
+  EXPECT_EQ(Utf16ToAnsi(Le(u"a\u200Bb\uFEFFc\u00ADd\uFE0F")), Text("a?b?c?d?"));
+  EXPECT_EQ(Utf8ToAnsi("\xE2\x80\x8B"), Text("?"));
+}
+
+TEST(WellFormedAnsi, BytesGbkCannotReadBecomeQuestionMarks) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ascii", "Set-Cookie: a=1\r\n", "Set-Cookie: a=1\r\n"},
+      {"gbk", Gbk("语音\r\n").str(), Gbk("语音\r\n").str()},
+      {"one-byte euro sign would lead a pair", "\x80\r\n", "?\r\n"},
+      {"latin-1 before CR LF", "X-Name: caf\xE9\r\nSet-Cookie: b=2\r\n", "X-Name: caf?\r\nSet-Cookie: b=2\r\n"},
+      {"utf-8 before CR LF", "a\xE4\xBD\xA0\r\n", "a\xE4\xBD?\r\n"},
+      {"lone lead byte at the end", "ab\x81", "ab?"},
+      {"lead byte before a space", "\x81 x", "? x"},
+      {"one-byte FF would lead a pair", "\xFF\r\n", "?\r\n"},
+      {"lead byte before DEL", "\x81\x7F", "?\x7F"},
+      {"ends at a zero byte", std::string("ab\0cd", 5), "ab"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WellFormedAnsi(c.bytes), Text(c.expected));
+  }
+}
+
 TEST(CodePageToUtf16, Examples) {
   struct Case {
     const char* name;
@@ -184,6 +273,38 @@ TEST(CharsetToAnsi, DecodesNamedCharsetsIntoGbk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.charset);
     const std::optional<Text> text = CharsetToAnsi(Bytes(c.bytes), c.charset);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, Text(c.expected));
+  }
+}
+
+// Labels are read the way browsers read them: a page that says "GB2312" is decoded as
+// code page 936, so characters only GBK holds (丂 81 40, 丄 81 41) survive; Latin-1
+// labels mean windows-1252, where 0x80 is the euro sign.
+TEST(CharsetToAnsi, LabelsNameWhatBrowsersDecode) {
+  const std::string gbkOnly = "\x81\x40\x81\x41\xD3\xEF";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"GB2312", gbkOnly, gbkOnly},
+      {"gb2312", gbkOnly, gbkOnly},
+      {"GB_2312-80", gbkOnly, gbkOnly},
+      {"chinese", gbkOnly, gbkOnly},
+      {"csGB2312", gbkOnly, gbkOnly},
+      {"x-gbk", gbkOnly, gbkOnly},
+      {" gbk\t", gbkOnly, gbkOnly},
+      {"iso-8859-1", "\x80\xE9", "\x80\xA8\xA6"},  // € é (the euro sign is 80 in GBK too)
+      {"latin1", "\x80", "\x80"},
+      {"US-ASCII", "\x80", "\x80"},
+      {"shift_jis", "\x82\xA0", "\xA4\xA2"},  // あ
+      {"utf8", "\xE8\xAF\xAD", "\xD3\xEF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::optional<Text> text = CharsetToAnsi(Bytes(c.bytes), c.label);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, Text(c.expected));
   }

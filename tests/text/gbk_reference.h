@@ -18,11 +18,16 @@ inline unsigned char At(std::string_view text, std::size_t i) { return static_ca
 
 inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
 
+// At a character start: ignoring case folds only letters that are characters of their
+// own, so a lead byte and the trail byte after it must match exactly.
 inline bool Matches(std::string_view text, std::size_t at, std::string_view sought, bool ignoreCase) {
+  bool trail = false;
   for (std::size_t i = 0; i < sought.size(); ++i) {
     const unsigned char a = At(text, at + i);
     const unsigned char b = At(sought, i);
-    if (ignoreCase ? Fold(a) != Fold(b) : a != b) return false;
+    const bool fold = ignoreCase && !trail && a < 0x80;
+    if (fold ? Fold(a) != Fold(b) : a != b) return false;
+    trail = !trail && a >= 0x80;
   }
   return true;
 }

@@ -121,6 +121,8 @@ TEST(RegexObject, Dialect) {
       {"ignore case by default", "abc", "ABC", false, true, true, {"ABC"}},
       {"case sensitive", "abc", "ABC abc", true, true, true, {"abc"}},
       {"multiline anchors at lines", "^\\w", "ab\ncd", false, true, true, {"a", "c"}},
+      {"multiline start after a final line feed", "^", "a\n", false, true, true, {"", ""}},
+      {"single-line start once", "^", "a\n", false, false, true, {""}},
       {"single-line anchors at the text", "^\\w", "ab\ncd", false, false, true, {"a"}},
       {"dollar at the very end only", "b$", "ab\n", false, false, true, {}},
       {"dollar at a line end with multiline", "b$", "ab\n", false, true, true, {"b"}},
@@ -147,6 +149,33 @@ TEST(RegexObject, Dialect) {
 
 // A match never starts or ends inside a two-byte character, even where a trail byte
 // equals the sought ASCII letter.
+// Ignoring case folds the ASCII letters and nothing else: no full-width, Greek or Cyrillic
+// letter, and no two-byte character whose trail byte is a letter (丄 81 41, 乤 81 61).
+TEST(RegexObject, IgnoringCaseFoldsAsciiLettersOnly) {
+  struct Case {
+    const char* name;
+    std::string pattern;
+    std::string text;
+    std::vector<std::string> matches;
+  };
+  const Case cases[] = {
+      {"ascii", "aBc", "AbC", {"AbC"}},
+      {"ascii in a class", "[a-c]+", "ABC", {"ABC"}},
+      {"full-width", Gbk("ａ").str(), Gbk("Ａａ").str(), {Gbk("ａ").str()}},
+      {"greek", Gbk("α").str(), Gbk("Αα").str(), {Gbk("α").str()}},
+      {"cyrillic", Gbk("б").str(), Gbk("Бб").str(), {Gbk("б").str()}},
+      {"cyrillic class", Gbk("[б]").str(), Gbk("Б").str(), {}},
+      {"trail byte a letter", "\x81\x61", "\x81\x41", {}},
+      {"trail byte a letter, escaped", "\\u4E64", "\x81\x41", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegexObject re;
+    ASSERT_TRUE(re.Create(c.pattern, c.text));
+    EXPECT_EQ(AllMatches(re), c.matches);
+  }
+}
+
 TEST(RegexObject, NeverMatchesATrailByte) {
   RegexObject re;
   ASSERT_TRUE(re.Create("A", "\x81\x41"));

@@ -62,7 +62,8 @@ TEST(TextFind, FindsAtCharacterStartsFromTheClampedStart) {
       {"Location: x", "LOCATION", 1, true, 1},
       {"Location: x", "LOCATION", 1, false, -1},
       {"\xC1\xE1", "\xE1\xE1", 1, true, -1},
-      {kTrapUpper, "\x81\x61", 1, true, 1},
+      // 丄 (81 41) and 乤 (81 61) are different characters, whatever their trail bytes.
+      {kTrapUpper, "\x81\x61", 1, true, -1},
       {"[]", "{}", 1, true, -1},
       // A lead byte that ends the text is still a candidate.
       {"ab\xB0", "\xB0", 1, false, 3},
@@ -179,6 +180,60 @@ TEST(TextReplace, ReplacesLeftToRightWithoutOverlap) {
     SCOPED_TRACE(testing::Message() << "text=" << testing::PrintToString(c.text) << " sought="
                                     << testing::PrintToString(c.sought));
     EXPECT_EQ(TextReplace(c.text, c.sought, c.replacement, c.ignoreCase).str(), c.expected);
+  }
+}
+
+// One ignore-case rule for every search: ASCII letters that are characters of their own
+// fold; a two-byte character matches only itself, although 丄 (81 41) and 乤 (81 61)
+// differ only in a trail byte that is a letter.
+TEST(Search, IgnoringCaseFoldsOnlyOneByteCharacters) {
+  const std::string shang = "\x81\x41";  // 丄
+  const std::string other = "\x81\x61";  // 乤
+  struct Row {
+    std::string text;
+    std::string sought;
+    int32_t found;  // TextFind and TextFindLast alike
+  };
+  const Row rows[] = {
+      {shang, other, -1},
+      {other, shang, -1},
+      {"x" + shang + "Y", "X" + other + "y", -1},
+      {"x" + shang + "Y", "X" + shang + "y", 1},
+      {"ab" + shang + "CD", shang + "cd", 3},
+      {shang + "a", other + "A", -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "text=" << testing::PrintToString(row.text)
+                                    << " sought=" << testing::PrintToString(row.sought));
+    EXPECT_EQ(TextFind(row.text, row.sought, 1, true), row.found);
+    EXPECT_EQ(TextFindLast(row.text, row.sought, std::nullopt, true), row.found);
+    EXPECT_EQ(TextReplace(row.text, row.sought, "#", true).str() == row.text, row.found == -1);
+    EXPECT_EQ(TextEqualsIgnoreCase(row.text, row.sought), row.found == 1 && row.text.size() == row.sought.size());
+  }
+  EXPECT_EQ(TextLeftOf("a" + shang + "b", other, 1, true).str(), "");
+  EXPECT_EQ(TextBetween("(" + shang + ")", "(", other, 1, true).str(), "");
+  EXPECT_EQ(TextBetween("(" + shang + ")", "(", ")", 1, true).str(), shang);
+}
+
+TEST(TextStartsWith, PrefixesAtTheFirstCharacter) {
+  struct Row {
+    std::string text;
+    std::string prefix;
+    bool ignoreCase;
+    bool expected;
+  };
+  const Row rows[] = {
+      {"HTTP/1.1 200 OK", "HTTP/", false, true},
+      {"http/1.1", "HTTP/", false, false},
+      {"http/1.1", "HTTP/", true, true},
+      {"ab", "abc", true, false},
+      {"", "", false, true},
+      {"x", "", false, true},
+      {kTrapUpper, "\x81\x61", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.text) + " " + testing::PrintToString(row.prefix));
+    EXPECT_EQ(TextStartsWith(row.text, row.prefix, row.ignoreCase), row.expected);
   }
 }
 
