@@ -86,7 +86,7 @@ struct ResponseHead {
     } else if (name == "content-length" && !head.contentLength) {
       head.contentLength = ReadLength(Trim(value));
     } else if (name == "transfer-encoding") {
-      head.chunked = head.chunked || Lower(value).find("chunked") != std::string::npos;
+      head.chunked = head.chunked || TextToLower(value).str().find("chunked") != std::string::npos;
     }
   }
   return head;
