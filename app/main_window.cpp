@@ -2,8 +2,10 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
 #include <QComboBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -110,10 +112,13 @@ MainWindow::MainWindow(JobEnvironment environment, QWidget* parent)
     : QWidget(parent),
       worker_(handOver_, std::move(environment),
               JobObserver{
-                  .started = [this] { QMetaObject::invokeMethod(this, [this] { ShowJobStarted(); }, Qt::QueuedConnection); },
+                  .started =
+                      [this](uint64_t job) {
+                        QMetaObject::invokeMethod(this, [this, job] { ShowJobStarted(job); }, Qt::QueuedConnection);
+                      },
                   .progress =
-                      [this](int32_t sent, int32_t total) {
-                        QMetaObject::invokeMethod(this, [this, sent, total] { ShowJobProgress(sent, total); },
+                      [this](uint64_t job, int32_t sent, int32_t total) {
+                        QMetaObject::invokeMethod(this, [this, job, sent, total] { ShowJobProgress(job, sent, total); },
                                                   Qt::QueuedConnection);
                       },
                   .finished =
@@ -126,7 +131,8 @@ MainWindow::MainWindow(JobEnvironment environment, QWidget* parent)
   setFixedSize(kOuterWidth, kOuterHeight);
   move(kLeft, kTop);
   BuildControls();
-  // The window exists: its worker starts now and lives until the window closes.
+  // The window exists: its worker starts now and lives until the window closes. Without
+  // it the window still comes up, and 语音合成 says why nothing can run.
   worker_.Start();
 }
 
@@ -216,29 +222,50 @@ void MainWindow::PasteIntoBody() {
 void MainWindow::ClearBody() { SetBodyText(QString()); }
 
 void MainWindow::OnStartClicked() {
-  status_->setText(QStringLiteral("开始生成"));
+  if (!worker_.Running()) {
+    ShowCaption(GbkToQString(WorkerNotStartedCaption()));
+    return;
+  }
+  ShowCaption(QStringLiteral("开始生成"));
   handOver_.RequestSynthesis();
 }
 
-void MainWindow::ShowJobStarted() {
-  if (closing_) return;
+void MainWindow::ShowCaption(const QString& caption) {
+  // The label keeps the form's size; a caption too long for it gets a smaller font rather
+  // than losing its first and last lines.
+  status_->setFont(QFont());
+  status_->setText(caption);
+  QFont font = status_->font();
+  const QRect box = status_->contentsRect();
+  constexpr qreal kSmallestPoints = 6;
+  while (font.pointSizeF() > kSmallestPoints &&
+         QFontMetrics(font).boundingRect(box, Qt::TextWordWrap, caption).height() > box.height()) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  }
+  if (font != status_->font()) status_->setFont(font);
+}
+
+void MainWindow::ShowJobStarted(uint64_t job) {
+  if (closing_ || job != handOver_.LatestJob()) return;
   statusBar_->showMessage(QStringLiteral("正在合成"));
 }
 
-void MainWindow::ShowJobProgress(int sent, int total) {
-  if (closing_) return;
+void MainWindow::ShowJobProgress(uint64_t job, int sent, int total) {
+  if (closing_ || job != handOver_.LatestJob()) return;
   statusBar_->showMessage(QStringLiteral("正在合成 %1/%2").arg(sent).arg(total));
 }
 
 void MainWindow::ShowJobFinished(const JobReport& report) {
-  if (closing_ || report.outcome.status == SynthesisStatus::Cancelled) return;
-  status_->setText(GbkToQString(StatusCaption(report.outcome)));
-  if (report.outcome.succeeded()) {
-    status_->setToolTip(QString());
-    statusBar_->showMessage(QString::fromUtf8(report.outputFile.data(), static_cast<qsizetype>(report.outputFile.size())));
-  } else {
-    status_->setToolTip(GbkToQString(DescribeOutcome(report.outcome)));
+  // A later click has already started another job: this result is not what the caption
+  // speaks of any more.
+  if (closing_ || report.job != handOver_.LatestJob()) return;
+  ShowCaption(GbkToQString(StatusCaption(report)));
+  status_->setToolTip(report.outcome.succeeded() ? QString() : GbkToQString(DescribeOutcome(report.outcome)));
+  // Whenever a file was kept, complete or with a gap, the user is told where it is.
+  if (report.outputFile.empty()) {
     statusBar_->clearMessage();
+  } else {
+    statusBar_->showMessage(QFile::decodeName(QByteArray::fromStdString(report.outputFile)));
   }
   emit jobFinished();
 }

@@ -1,6 +1,7 @@
 // The program's one window: the body text on the left, the start button, the status
 // caption and the (unread) synthesis settings on the right. It owns the hand-over and the
-// worker; results come back from the worker as queued calls on the UI thread.
+// worker; results come back from the worker as queued calls on the UI thread, and only the
+// latest job's reach the caption and the status bar.
 //
 //   MainWindow window(JobEnvironment{});  window.show();
 #pragma once
@@ -9,7 +10,7 @@
 
 #include "app/synthesis_hand_over.h"
 #include "app/synthesis_job.h"
-#include "app/synthesis_worker.h"
+#include "app/synthesis_worker_thread.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -30,7 +31,8 @@ class MainWindow : public QWidget {
 
   // Replaces the whole body text; the text-changed handler runs exactly once.
   void SetBodyText(const QString& text);
-  // Ends the worker: cancels a running job (its file is removed) and joins the thread.
+  // Ends the worker: a running job stops at once, keeping whole chunks it wrote, and the
+  // thread is joined.
   void StopWorker();
 
   [[nodiscard]] SynthesisHandOver& handOver() { return handOver_; }
@@ -53,8 +55,9 @@ class MainWindow : public QWidget {
   void OnStartClicked();
   void PasteIntoBody();
   void ClearBody();
-  void ShowJobStarted();
-  void ShowJobProgress(int sent, int total);
+  void ShowCaption(const QString& caption);
+  void ShowJobStarted(uint64_t job);
+  void ShowJobProgress(uint64_t job, int sent, int total);
   void ShowJobFinished(const JobReport& report);
   void FitFrameToOuterSize();
 

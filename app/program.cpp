@@ -1,11 +1,18 @@
 #include "app/program.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTranslator>
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "app/main_window.h"
-#include "net/transport_settings.h"
+#include "app/output_folder.h"
+#include "app/qt_texts.h"
 
 namespace lirato {
 
@@ -16,16 +23,28 @@ std::function<void(MainWindow&)>& WindowShownHook() {
   return hook;
 }
 
+std::string FileSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
 }  // namespace
 
 void SetWindowShownHook(std::function<void(MainWindow&)> hook) { WindowShownHook() = std::move(hook); }
 
+std::string ChooseCaFile(const std::string& builtCaFile, const std::string& installedCaFile) {
+  if (installedCaFile.empty()) return builtCaFile;
+  const std::filesystem::path installed = std::filesystem::path(ProgramDirectory() + "/") / installedCaFile;
+  std::error_code error;
+  return std::filesystem::is_regular_file(installed, error) ? installed.lexically_normal().string() : builtCaFile;
+}
+
 int RunProgram(int argc, char** argv, const ProgramSettings& settings) {
   QApplication application(argc, argv);
-  // The HTTP library is set up once, before the worker thread exists.
-  InitTransport({.caFile = settings.caFile});
+  QTranslator qtTexts;
+  LoadChineseQtTexts(&qtTexts);
 
   JobEnvironment environment;
+  environment.outputFolder =
+      ChooseOutputFolder(ProgramDirectory(), FileSystemPath(QStandardPaths::writableLocation(QStandardPaths::MusicLocation)),
+                         FileSystemPath(QDir::homePath()));
   environment.tokenHost = settings.tokenHost;
   environment.speechHost = settings.speechHost;
 

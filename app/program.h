@@ -1,7 +1,11 @@
-// Start-up of the program: the toolkit, the transport, the window and its worker, the
-// message loop, and the orderly end.
+// Start-up of the program: the toolkit and its Chinese texts, the output folder, the
+// window and its worker, the message loop, and the orderly end. The speech client is
+// started before all of it, in main.
 //
-//   int main(int argc, char** argv) { return RunProgram(argc, argv, settings); }
+//   int main(int argc, char** argv) {
+//     StartSpeechClient({.caFile = ChooseCaFile(kBuiltCa, kInstalledCa)});
+//     return RunProgram(argc, argv, settings);
+//   }
 #pragma once
 
 #include <functional>
@@ -16,10 +20,13 @@ class MainWindow;
 
 // The program's build settings.
 struct ProgramSettings {
-  std::string caFile;             // trusted instead of the system store; empty: the system store
   std::optional<Text> tokenHost;  // host or host:port; omitted: the speech client's own
   std::optional<Text> speechHost;
 };
+
+// The CA file to trust: installedCaFile, a path relative to the program directory, when
+// it is not empty and that file exists (an installed copy); else builtCaFile.
+[[nodiscard]] std::string ChooseCaFile(const std::string& builtCaFile, const std::string& installedCaFile);
 
 // Runs the program until its window closes; returns the exit code.
 int RunProgram(int argc, char** argv, const ProgramSettings& settings);

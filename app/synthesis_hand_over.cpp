@@ -23,18 +23,20 @@ bool SynthesisHandOver::RequestSynthesis() {
     // Raising the flag under the wake mutex means a worker between its check and its
     // wait cannot miss the notification.
     std::lock_guard lock(wakeMutex_);
-    wasIdle = SynthesisPending.exchange(1) == 0;
+    wasIdle = synthesisPending_.exchange(1) == 0;
+    // Numbered before the worker can see the flag, so the job reads its own number.
+    if (wasIdle) latestJob_.fetch_add(1);
   }
   wake_.notify_all();
   return wasIdle;
 }
 
-void SynthesisHandOver::EndJob() { SynthesisPending.store(0); }
+void SynthesisHandOver::EndJob() { synthesisPending_.store(0); }
 
-bool SynthesisHandOver::WaitForRequest(std::chrono::milliseconds timeout, const std::atomic<bool>& stop) {
+bool SynthesisHandOver::WaitForRequest(std::chrono::milliseconds timeout, const std::function<bool()>& stop) {
   std::unique_lock lock(wakeMutex_);
-  wake_.wait_for(lock, timeout, [&] { return SynthesisPending.load() != 0 || stop.load(); });
-  return SynthesisPending.load() != 0 && !stop.load();
+  wake_.wait_for(lock, timeout, [&] { return synthesisPending_.load() != 0 || stop(); });
+  return synthesisPending_.load() != 0 && !stop();
 }
 
 void SynthesisHandOver::Wake() {

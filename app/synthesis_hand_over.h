@@ -1,15 +1,17 @@
 // What the window and the synthesis worker share: the request flag and the body text.
 // The window replaces the text on every edit and raises the flag on a click; a job takes
-// its own copy of the text when it starts, so later edits never reach it.
+// its own copy of the text when it starts, so later edits never reach it. Each request
+// that starts a job gives it a number, so that a late result can be told from a current one.
 //
 //   handOver.ReplaceBodyText(Gbk("你好"));  handOver.RequestSynthesis();
-//   // worker: if (handOver.WaitForRequest(100ms, stop)) { Text text = handOver.CopyBodyText(); ... }
+//   // worker: if (handOver.WaitForRequest(100ms, QuitPending)) { Text text = handOver.CopyBodyText(); ... }
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "text/text.h"
@@ -32,25 +34,30 @@ class BodyTextSnapshot {
 class SynthesisHandOver {
  public:
   // UI thread: records a request (SynthesisPending := 1) and wakes the worker. True when
-  // the flag was 0, so that this request starts a job; false when a pending one absorbs it.
+  // the flag was 0, so that this request starts a job, numbered LatestJob() from now on;
+  // false when a pending one absorbs it.
   bool RequestSynthesis();
   // Worker: SynthesisPending := 0, at the end of a job; requests made during it are absorbed.
   void EndJob();
-  [[nodiscard]] int32_t Pending() const { return SynthesisPending.load(); }
+  // SynthesisPending: 1 from a click until the job that takes it up has ended.
+  [[nodiscard]] int32_t Pending() const { return synthesisPending_.load(); }
+  // The number of the latest job a request started: 0 before the first, then 1, 2, ...
+  // Stable while a job runs, since no request can start another until it ends.
+  [[nodiscard]] uint64_t LatestJob() const { return latestJob_.load(); }
 
-  // Worker: waits at most timeout for a request or for stop; true when a request is pending.
-  bool WaitForRequest(std::chrono::milliseconds timeout, const std::atomic<bool>& stop);
-  // Wakes a waiting worker, so that it sees a stop flag set before this call.
+  // Worker: waits at most timeout for a request or until stop() holds (checked on each
+  // wake); true when a request is pending and stop() does not hold.
+  bool WaitForRequest(std::chrono::milliseconds timeout, const std::function<bool()>& stop);
+  // Wakes a waiting worker, so that it checks stop() again.
   void Wake();
 
-  void ReplaceBodyText(Text text) { BodyTextSnapshot_.Replace(std::move(text)); }
-  [[nodiscard]] Text CopyBodyText() const { return BodyTextSnapshot_.Copy(); }
-
-  // 1 from a click until the job that takes it up has ended.
-  std::atomic<int32_t> SynthesisPending{0};
+  void ReplaceBodyText(Text text) { bodyText_.Replace(std::move(text)); }
+  [[nodiscard]] Text CopyBodyText() const { return bodyText_.Copy(); }
 
  private:
-  BodyTextSnapshot BodyTextSnapshot_;
+  std::atomic<int32_t> synthesisPending_{0};
+  std::atomic<uint64_t> latestJob_{0};
+  BodyTextSnapshot bodyText_;
   std::mutex wakeMutex_;
   std::condition_variable wake_;
 };

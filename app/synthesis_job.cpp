@@ -1,49 +1,52 @@
 #include "app/synthesis_job.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
-
-#include "text/code_page.h"
 
 namespace lirato {
 
 namespace {
 
-// Removes what a job leaves behind when it has nothing worth keeping.
-bool KeepOutputFile(const std::string& path, const SynthesisOutcome& outcome) {
-  std::error_code error;
-  if (outcome.succeeded()) return true;
-  const bool hasContent = std::filesystem::file_size(path, error) > 0 && !error;
-  if (outcome.status != SynthesisStatus::Cancelled && hasContent) return true;  // some chunks made it
-  std::filesystem::remove(path, error);
-  return false;
+// The job alone decides what stays: audio is kept, whatever ended the job; an empty file goes.
+void KeepOrRemove(OutputFile& file, JobReport* report) {
+  if (file.Size() <= 0) {
+    file.Remove();
+    return;
+  }
+  report->outputFile = file.path();
+  if (!file.Close() && report->outcome.succeeded()) {
+    report->outcome.status = SynthesisStatus::FileNotWritable;
+    report->outcome.fileError = file.error();
+  }
 }
 
 }  // namespace
 
-JobReport RunSynthesisJob(SynthesisHandOver& handOver, const JobEnvironment& environment,
-                          const JobObserver& observer, const std::function<bool()>& cancelled) {
+JobReport RunSynthesisJob(SynthesisHandOver& handOver, const JobEnvironment& environment, const JobObserver& observer) {
   // The text of the moment the job starts; edits from here on belong to the next job.
   const Text text = handOver.CopyBodyText();
-  if (observer.started) observer.started();
-
   JobReport report;
-  const ReservedFile file = ReserveOutputFile(environment.programDirectory, environment.clock());
-  if (file.path.empty()) {
+  report.job = handOver.LatestJob();
+  if (observer.started) observer.started(report.job);
+
+  OutputFile file = OutputFile::Reserve(environment.outputFolder, environment.clock());
+  if (!file.IsOpen()) {
     report.outcome.status = SynthesisStatus::FileNotWritable;
+    report.outcome.fileError = file.error();
   } else {
     SynthesisOptions options;
     options.tokenHost = environment.tokenHost;
     options.speechHost = environment.speechHost;
-    options.progress = observer.progress;
-    options.cancelled = cancelled;
-    report.outcome = environment.synthesize(Utf8ToAnsi(file.path), text, options);
-    if (KeepOutputFile(file.path, report.outcome)) report.outputFile = file.path;
+    if (observer.progress) {
+      options.progress = [&](int32_t sent, int32_t total) { observer.progress(report.job, sent, total); };
+    }
+    report.outcome = environment.synthesize(file, text, options);
+    KeepOrRemove(file, &report);
   }
 
-  if (observer.finished) observer.finished(report);
+  // The flag drops first: a click from here on starts a job of its own rather than being
+  // absorbed by one whose result is already on its way.
   handOver.EndJob();
+  if (observer.finished) observer.finished(report);
   return report;
 }
 

@@ -1,17 +1,19 @@
-// One synthesis job: a private copy of the body text, a fresh time-stamped file beside the
-// program, SynthesizeToFile, and the outcome handed to plain callbacks. No window here;
-// the clock, the program directory and the synthesis routine can be swapped in tests.
+// One synthesis job: a private copy of the body text, a fresh time-stamped file in the
+// output folder, SynthesizeToFile, and the outcome handed to plain callbacks. No window
+// here; the clock, the folder and the synthesis routine can be swapped in tests.
 //
-//   JobReport report = RunSynthesisJob(handOver, JobEnvironment{}, observer, [&] { return stop.load(); });
+//   JobReport report = RunSynthesisJob(handOver, JobEnvironment{}, observer);
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
-#include "app/output_file.h"
+#include "app/output_folder.h"
 #include "app/synthesis_hand_over.h"
+#include "speech/output_file.h"
 #include "speech/synthesize_to_file.h"
 #include "text/date_time_text.h"
 #include "text/text.h"
@@ -19,35 +21,41 @@
 namespace lirato {
 
 using SynthesizeFunction =
-    std::function<SynthesisOutcome(const Text& outputPath, const Text& text, const SynthesisOptions& options)>;
+    std::function<SynthesisOutcome(OutputFile& file, const Text& text, const SynthesisOptions& options)>;
+// Makes the worker's thread running body; may throw std::system_error like std::thread.
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 
 struct JobEnvironment {
-  std::string programDirectory = ProgramDirectory();
+  // Where files are written, the file system's own bytes; the program picks it with
+  // ChooseOutputFolder.
+  std::string outputFolder = ProgramDirectory();
   std::function<DateTime()> clock = LocalDateTimeNow;
-  SynthesizeFunction synthesize = [](const Text& outputPath, const Text& text, const SynthesisOptions& options) {
-    return SynthesizeToFile(outputPath, text, options);
+  SynthesizeFunction synthesize = [](OutputFile& file, const Text& text, const SynthesisOptions& options) {
+    return SynthesizeToFile(file, text, options);
   };
+  ThreadStarter startThread = [](std::function<void()> body) { return std::thread(std::move(body)); };
   // The program's build settings; omitted: the hosts compiled into the speech client.
   std::optional<Text> tokenHost;
   std::optional<Text> speechHost;
 };
 
 struct JobReport {
+  uint64_t job = 0;  // SynthesisHandOver::LatestJob() when the job started
   SynthesisOutcome outcome;
-  std::string outputFile;  // UTF-8 path of the file the job left behind; empty when none
+  std::string outputFile;  // path of the file the job left behind (file-system bytes); empty when none
 };
 
 // Called on the worker thread; each may be empty.
 struct JobObserver {
-  std::function<void()> started;
-  std::function<void(int32_t sent, int32_t total)> progress;
-  std::function<void(const JobReport&)> finished;  // before the request flag is cleared
+  std::function<void(uint64_t job)> started;
+  std::function<void(uint64_t job, int32_t sent, int32_t total)> progress;
+  std::function<void(const JobReport&)> finished;  // after the request flag is cleared
 };
 
-// Runs one job and clears SynthesisPending at its end. A job whose file cannot be
-// created reports FileNotWritable without contacting the service; a cancelled job, or a
-// failed one that wrote nothing, removes its file.
-JobReport RunSynthesisJob(SynthesisHandOver& handOver, const JobEnvironment& environment,
-                          const JobObserver& observer, const std::function<bool()>& cancelled);
+// Runs one job and clears SynthesisPending at its end, before reporting. A job whose file
+// cannot be created reports FileNotWritable, with the cause, without contacting the
+// service. Whatever ended it, a quit request included, the job keeps its file when it holds
+// audio (whole chunks only) and removes it when it is empty.
+JobReport RunSynthesisJob(SynthesisHandOver& handOver, const JobEnvironment& environment, const JobObserver& observer);
 
 }  // namespace lirato

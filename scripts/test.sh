@@ -16,7 +16,7 @@ run_tree() {
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   echo "== ${dir}: tests"
-  ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 300
+  bash scripts/ctest.sh "$dir" -j"$jobs" --output-on-failure --timeout 300
 }
 
 run_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo

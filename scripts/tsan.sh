@@ -24,4 +24,4 @@ run=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then run=(setarch "$(uname -m)" -R); fi
 
 echo "== ${dir}: tests"
-"${run[@]}" ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 300
+"${run[@]}" bash scripts/ctest.sh "$dir" -j"$jobs" --output-on-failure --timeout 300

@@ -600,7 +600,7 @@ SpeechServer::SpeechServer(const ServiceOptions& options, ClientCredentials cred
 
 SpeechServer::~SpeechServer() = default;
 
-bool SpeechServer::Listen(std::string* error) {
+bool SpeechServer::Listen(std::string* error, const ListenSockets& passed) {
   beast::error_code code;
   impl_->tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                          ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
@@ -619,7 +619,13 @@ bool SpeechServer::Listen(std::string* error) {
     *error = "bad address " + impl_->options.address;
     return false;
   }
-  const auto open = [&](tcp::acceptor& acceptor, int port, const char* what) {
+  const auto open = [&](tcp::acceptor& acceptor, int port, int passedFd, int passedFamily, const char* what) {
+    if (passedFd >= 0) {
+      // Bound and listening already: systemd holds the port and passed the socket.
+      acceptor.assign(passedFamily == AF_INET6 ? tcp::v6() : tcp::v4(), passedFd, code);
+      if (code) *error = std::string("cannot take the ") + what + " socket systemd passed: " + code.message();
+      return !code;
+    }
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
     acceptor.open(endpoint.protocol(), code);
     if (!code) acceptor.set_option(asio::socket_base::reuse_address(true), code);
@@ -628,8 +634,8 @@ bool SpeechServer::Listen(std::string* error) {
     if (code) *error = std::string("cannot listen on the ") + what + " port " + std::to_string(port) + ": " + code.message();
     return !code;
   };
-  return open(impl_->tokenAcceptor, impl_->options.tokenPort, "token") &&
-         open(impl_->speechAcceptor, impl_->options.speechPort, "speech");
+  return open(impl_->tokenAcceptor, impl_->options.tokenPort, passed.token, passed.tokenFamily, "token") &&
+         open(impl_->speechAcceptor, impl_->options.speechPort, passed.speech, passed.speechFamily, "speech");
 }
 
 int SpeechServer::TokenPort() const { return impl_->tokenAcceptor.local_endpoint().port(); }

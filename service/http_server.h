@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "service/listen_sockets.h"
 #include "service/service_options.h"
 #include "service/synthesis_pool.h"
 #include "service/token_grant.h"
@@ -25,8 +26,9 @@ class SpeechServer {
   SpeechServer(const SpeechServer&) = delete;
   SpeechServer& operator=(const SpeechServer&) = delete;
 
-  // Loads the certificate and binds both ports; false with *error set on failure.
-  bool Listen(std::string* error);
+  // Loads the certificate and binds both ports, or takes the sockets systemd passed;
+  // false with *error set on failure.
+  bool Listen(std::string* error, const ListenSockets& passed = {});
   [[nodiscard]] int TokenPort() const;
   [[nodiscard]] int SpeechPort() const;
 

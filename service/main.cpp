@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "service/http_server.h"
+#include "service/listen_sockets.h"
 #include "service/mandarin/process_front_end.h"
 #include "service/service_options.h"
 #include "service/synthesis_pool.h"
@@ -62,6 +63,13 @@ int main(int argc, char** argv) {
     return RunSynthesisWorker(0, {.maxAudioSeconds = options.maxAudioSeconds});
   }
 
+  // Taken first, so that the synthesis workers started below never see systemd's variables.
+  const auto passed = TakeListenSockets();
+  if (const auto* error = std::get_if<std::string>(&passed)) {
+    std::cerr << "lirato-speech-service: " << *error << "\n";
+    return 1;
+  }
+
   // A client that goes away mid-reply must not end the process.
   ::signal(SIGPIPE, SIG_IGN);
   std::error_code ignored;
@@ -90,7 +98,7 @@ int main(int argc, char** argv) {
   const TokenSigner tokens(*key, options.tokenLifetime);
   SpeechServer server(options, {kClientId, kClientSecret}, tokens, pool);
   std::string error;
-  if (!server.Listen(&error)) {
+  if (!server.Listen(&error, std::get<ListenSockets>(passed))) {
     std::cerr << "lirato-speech-service: " << error << "\n";
     return 1;
   }

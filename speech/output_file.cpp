@@ -11,39 +11,90 @@
 
 namespace lirato {
 
+std::string DirectoryWithoutTrailingSeparator(std::string_view directory) {
+  while (!directory.empty() && directory.back() == '/') directory.remove_suffix(1);
+  return std::string(directory);
+}
+
+std::string OutputFilePath(std::string_view folder, const DateTime& when, int32_t attempt) {
+  // Only the date and time are GBK text; the folder goes to the file system as it came.
+  std::string path(folder);
+  path += "/yuyin";
+  path += AnsiToUtf8(DateTimeToText(when)).str();
+  if (attempt > 1) path += "(" + std::to_string(attempt) + ")";
+  path += ".mp3";
+  return path;
+}
+
 OutputFile::~OutputFile() { Close(); }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), path_(std::move(other.path_)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
+    error_ = other.error_;
     path_ = std::move(other.path_);
   }
   return *this;
 }
 
-bool OutputFile::Open(const Text& path) {
+OutputFile OutputFile::Reserve(std::string_view folder, const DateTime& when, int32_t maxAttempts) {
+  OutputFile file;
+  file.error_ = EEXIST;
+  for (int32_t attempt = 1; attempt <= maxAttempts; ++attempt) {
+    file.path_ = OutputFilePath(folder, when, attempt);
+    file.fd_ = ::open(file.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file.fd_ >= 0) {
+      file.error_ = 0;
+      return file;
+    }
+    file.error_ = errno;
+    if (file.error_ != EEXIST) break;
+  }
+  return file;
+}
+
+bool OutputFile::Open(std::string path) {
   Close();
-  path_ = AnsiToUtf8(path).str();
-  if (path_.empty()) return false;
+  path_ = std::move(path);
+  if (path_.empty()) {
+    error_ = ENOENT;
+    return false;
+  }
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  error_ = fd_ >= 0 ? 0 : errno;
   return fd_ >= 0;
 }
 
-bool OutputFile::MoveToEnd() { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_END) >= 0; }
+int64_t OutputFile::Size() const {
+  struct stat status {};
+  if (fd_ < 0 || ::fstat(fd_, &status) != 0) return -1;
+  return static_cast<int64_t>(status.st_size);
+}
+
+bool OutputFile::MoveToEnd() {
+  if (fd_ < 0) return false;
+  if (::lseek(fd_, 0, SEEK_END) >= 0) return true;
+  error_ = errno;
+  return false;
+}
 
 bool OutputFile::Write(std::string_view bytes) {
   if (fd_ < 0) return false;
   if (bytes.empty()) return true;
   const off_t before = ::lseek(fd_, 0, SEEK_CUR);
-  if (before < 0) return false;
+  if (before < 0) {
+    error_ = errno;
+    return false;
+  }
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
+      error_ = written < 0 ? errno : ENOSPC;
       // Half a reply would leave an MP3 that breaks off mid-frame; drop what went in.
       if (::ftruncate(fd_, before) == 0) ::lseek(fd_, before, SEEK_SET);
       return false;
@@ -55,8 +106,9 @@ bool OutputFile::Write(std::string_view bytes) {
 
 bool OutputFile::Close() {
   if (fd_ < 0) return true;
-  const int result = ::close(std::exchange(fd_, -1));
-  return result == 0;
+  if (::close(std::exchange(fd_, -1)) == 0) return true;
+  error_ = errno;
+  return false;
 }
 
 void OutputFile::Remove() {

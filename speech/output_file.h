@@ -1,19 +1,29 @@
-// OutputFile: the audio file of one job, open for writing raw bytes and shared with other
-// readers and writers. A failed write is cut back off, so the file never ends in half a
-// reply, and Remove only ever deletes the very file this object opened.
+// The audio file of one job: its name ("yuyin" + local date and time + ".mp3" in a folder,
+// "(2)", "(3)", ... before ".mp3" when the name is taken) and the one open file that owns
+// it. The folder is taken as the file system's own bytes and never converted; only the
+// date-time text is GBK, written as UTF-8. A failed write is cut back off, so the file never
+// ends in half a reply, and Remove only ever deletes the very file this object opened.
 //
-//   OutputFile file;
-//   if (file.Open(path) && file.MoveToEnd() && file.Write(reply.view())) ...
+//   OutputFile file = OutputFile::Reserve("/home/søren/Musik", {2019, 9, 5, 14, 7, 9});
+//   // file.path() == "/home/søren/Musik/yuyin2019年9月5日14时7分9秒.mp3"
+//   if (file.IsOpen() && file.MoveToEnd() && file.Write(reply.view())) ...
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include <sys/types.h>
-
-#include "text/text.h"
+#include "text/date_time_text.h"
 
 namespace lirato {
+
+// The directory without its trailing separators; the root "/" gives "", so that
+// "" + "/yuyin..." names a file in the root.
+[[nodiscard]] std::string DirectoryWithoutTrailingSeparator(std::string_view directory);
+
+// folder + "/yuyin" + DateTimeToText(when) + ".mp3"; attempt 2 and later put "(attempt)"
+// before ".mp3". folder's bytes stand unchanged; the rest is UTF-8.
+[[nodiscard]] std::string OutputFilePath(std::string_view folder, const DateTime& when, int32_t attempt = 1);
 
 class OutputFile {
  public:
@@ -24,10 +34,23 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates path, or truncates it when it exists. path is GBK; the file system gets its
-  // UTF-8 form. False when the file cannot be opened; the object then stays closed.
-  bool Open(const Text& path);
+  // Creates and opens the first of OutputFilePath(folder, when, 1), (..., 2), ... that does
+  // not exist yet, exclusively, so that no existing file is ever truncated. Gives up after
+  // maxAttempts, or at the first failure other than a taken name; the result is then closed
+  // and error() holds the cause.
+  [[nodiscard]] static OutputFile Reserve(std::string_view folder, const DateTime& when, int32_t maxAttempts = 9999);
+
+  // Creates path (the file system's own bytes), or truncates it when it exists. False when
+  // the file cannot be opened; the object then stays closed and error() holds the cause.
+  bool Open(std::string path);
   [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+  // The path as the file system saw it; empty before any Open or Reserve.
+  [[nodiscard]] const std::string& path() const { return path_; }
+  // errno of the latest failed step; 0 when none failed.
+  [[nodiscard]] int error() const { return error_; }
+  // Bytes in the file now; -1 when closed.
+  [[nodiscard]] int64_t Size() const;
+
   // Moves the write position to the current end of the file. False when closed or on failure.
   bool MoveToEnd();
   // Writes bytes at the write position. On failure (disk full, file too large) the file is
@@ -41,7 +64,8 @@ class OutputFile {
 
  private:
   int fd_ = -1;
-  std::string path_;  // as the file system saw it
+  int error_ = 0;
+  std::string path_;
 };
 
 }  // namespace lirato

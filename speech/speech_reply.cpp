@@ -32,6 +32,7 @@ struct ResponseHead {
   int status = 0;             // 0 when the status line cannot be read
   std::string contentType;    // media type only, lower-cased, parameters dropped
   std::optional<uint64_t> contentLength;
+  bool chunked = false;
 };
 
 [[nodiscard]] std::optional<uint64_t> ReadLength(std::string_view value) {
@@ -84,6 +85,8 @@ struct ResponseHead {
       head.contentType = TextToLower(Trim(value.substr(0, value.find(';')))).str();
     } else if (name == "content-length" && !head.contentLength) {
       head.contentLength = ReadLength(Trim(value));
+    } else if (name == "transfer-encoding") {
+      head.chunked = head.chunked || TextToLower(value).str().find("chunked") != std::string::npos;
     }
   }
   return head;
@@ -107,7 +110,15 @@ SpeechReply ClassifySpeechReply(std::string_view rawHeaders, const Bytes& body) 
   if (success && !IsJsonOrText(head.contentType) && !typeMayBeLost) {
     // A body shorter than announced is a transfer broken off: half an MP3 is not audio.
     const bool cutShort = head.contentLength && body.size() < *head.contentLength;
-    reply.kind = body.empty() || cutShort ? SpeechReplyKind::NoAnswer : SpeechReplyKind::Audio;
+    // An empty body is the service's own answer only when the head says it is complete: a
+    // length of 0, a 204, or a body that ends where the connection does. A chunked body that
+    // broke off reaches here empty as well, so it cannot tell.
+    const bool emptyByDesign = head.status == 204 || head.contentLength == 0u || (!head.contentLength && !head.chunked);
+    if (cutShort || (body.empty() && !emptyByDesign)) {
+      reply.kind = SpeechReplyKind::NoAnswer;
+    } else {
+      reply.kind = body.empty() ? SpeechReplyKind::Empty : SpeechReplyKind::Audio;
+    }
     return reply;
   }
   reply.kind = SpeechReplyKind::Refused;

@@ -1,9 +1,11 @@
 #include "speech/synthesize_to_file.h"
 
-#include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "net/http_request_wininet.h"
 #include "speech/access_token.h"
@@ -11,6 +13,7 @@
 #include "speech/speech_reply.h"
 #include "text/bytes.h"
 #include "text/case_fold.h"
+#include "text/code_page.h"
 #include "text/message_queue.h"
 #include "text/pacing_delay.h"
 #include "text/slice.h"
@@ -23,8 +26,6 @@ namespace {
 
 constexpr int32_t kChunkLimit = 2000;
 constexpr std::string_view kFullStop = "\xA1\xA3";  // "。" in GBK
-// How often a pause looks at the cancel flag; short enough to end a job within a blink.
-constexpr std::chrono::milliseconds kCancelPollInterval{50};
 
 struct FormFields {
   Text speed;
@@ -66,16 +67,20 @@ struct FormFields {
   return accumulated > 0 ? chunks + 1 : chunks;
 }
 
-class SynthesisJob {
+// One call of SynthesizeToFile: the token, the requests in text order and the writes.
+class SynthesisRun {
  public:
-  SynthesisJob(const Text& outputPath, const SynthesisOptions& options)
-      : outputPath_(outputPath),
+  // file: where the audio goes. pathToOpen, when given, is opened into file only once the
+  // first write is near (see the GBK-path SynthesizeToFile); otherwise file is open already.
+  SynthesisRun(OutputFile& file, std::optional<std::string> pathToOpen, const SynthesisOptions& options)
+      : file_(file),
+        pathToOpen_(std::move(pathToOpen)),
         options_(options),
         fields_(ChooseFields(options)),
         speechUrl_(TextConcat({"http://", options.speechHost.value_or(DefaultSpeechHost()), "/text2audio"})) {}
 
   SynthesisOutcome Run(const Text& text) {
-    token_ = FetchAccessToken(std::nullopt, std::nullopt, options_.tokenHost, options_.cancelled);
+    token_ = FetchAccessToken(std::nullopt, std::nullopt, options_.tokenHost, QuitPending);
     if (!IsCancelled()) {
       if (TextLength(text) < kChunkLimit) {
         RunSingle(text);
@@ -86,6 +91,8 @@ class SynthesisJob {
     return Finish();
   }
 
+  [[nodiscard]] int32_t written() const { return written_; }
+
  private:
   // Below 2000 bytes: one request, text as it is. The file is touched only once audio is
   // in hand, so a failure never costs an existing file its content.
@@ -94,18 +101,17 @@ class SynthesisJob {
     Bytes body;
     const SpeechReply reply = Send(text, &body);
     if (IsCancelled()) return;
+    ++sent_;
     if (reply.kind != SpeechReplyKind::Audio) {
       RecordRequestFailure(reply);
       return;
     }
-    OutputFile file;
-    if (!file.Open(outputPath_) || !file.Write(body.view())) {
-      file.Remove();
+    OpenIfDeferred();
+    if (!file_.MoveToEnd() || !file_.Write(body.view())) {
       RecordFileFailure();
       return;
     }
     ++written_;
-    if (!file.Close()) fileFailed_ = true;
   }
 
   void RunChunked(const Text& text) {
@@ -113,7 +119,7 @@ class SynthesisJob {
     total_ = CountChunks(pieces);
     // A file that cannot be opened does not stop the requests; their audio is then lost
     // and each chunk counts as failed.
-    file_.Open(outputPath_);
+    OpenIfDeferred();
 
     Text accumulator;
     for (const Text& piece : pieces) {
@@ -128,22 +134,18 @@ class SynthesisJob {
       ProcessPendingEvents();
     }
     if (!IsCancelled() && !accumulator.empty()) FlushChunk(accumulator);
-
     if (!cancelled_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (cancelled_ || written_ == 0) {
-      file_.Remove();
-      return;
-    }
-    if (!file_.Close()) fileFailed_ = true;
   }
 
   // Sends the accumulated chunk and appends its audio at the end of the file.
   void FlushChunk(Text& accumulator) {
     Bytes body;
     const SpeechReply reply = Send(accumulator, &body);
+    // A reply cut off by the quit is not whole: nothing of it reaches the file.
     if (IsCancelled() || !Pause(5)) return;
     const bool atEnd = file_.MoveToEnd();
     if (!Pause(5)) return;
+    ++sent_;
     if (reply.kind != SpeechReplyKind::Audio) {
       RecordRequestFailure(reply);
     } else if (atEnd && file_.Write(body.view())) {
@@ -152,53 +154,62 @@ class SynthesisJob {
       RecordFileFailure();
     }
     accumulator = Text();
-    ++sent_;
     if (options_.progress) options_.progress(sent_, total_);
     Pause(500);
+  }
+
+  void OpenIfDeferred() {
+    if (pathToOpen_) file_.Open(*std::exchange(pathToOpen_, std::nullopt));
   }
 
   [[nodiscard]] SpeechReply Send(const Text& chunk, Bytes* body) {
     WinInetCall call;
     call.method = 1;
     call.postText = FormBody(UrlEncode(chunk, false, true), fields_, token_);
-    call.abandon = options_.cancelled;
+    call.abandon = QuitPending;
     *body = HttpRequestWinInet(speechUrl_, call);
     return ClassifySpeechReply(call.returnedHeaders, *body);
   }
 
-  // Pauses with the thread's queue serviced; false when the job was cancelled.
+  // Pauses with the thread's queue serviced; false when a quit request ended the pause.
   bool Pause(int32_t milliseconds) {
-    if (!options_.cancelled) {
-      DelayWithMessagePump(milliseconds);
-      return true;
-    }
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!IsCancelled()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return true;
-      DelayWithMessagePump(static_cast<int32_t>(std::min(left, kCancelPollInterval).count()));
-    }
-    return false;
+    DelayWithMessagePump(milliseconds);
+    return !IsCancelled();
   }
 
   bool IsCancelled() {
-    if (!cancelled_ && options_.cancelled && options_.cancelled()) cancelled_ = true;
+    if (!cancelled_ && QuitPending()) cancelled_ = true;
     return cancelled_;
   }
 
-  void RecordRequestFailure(const SpeechReply& reply) {
+  void RecordFailedChunk() {
     ++failed_;
+    failedNumbers_.push_back(sent_);
+  }
+
+  void RecordRequestFailure(const SpeechReply& reply) {
+    RecordFailedChunk();
     if (!firstRequestFailure_) {
-      firstRequestFailure_ = reply.kind == SpeechReplyKind::Refused ? SynthesisStatus::ServiceRefused
-                                                                    : SynthesisStatus::ServiceUnreachable;
+      switch (reply.kind) {
+        case SpeechReplyKind::Refused:
+          firstRequestFailure_ = SynthesisStatus::ServiceRefused;
+          break;
+        case SpeechReplyKind::Empty:
+          firstRequestFailure_ = SynthesisStatus::EmptyReply;
+          break;
+        case SpeechReplyKind::NoAnswer:
+        case SpeechReplyKind::Audio:
+          firstRequestFailure_ = SynthesisStatus::ServiceUnreachable;
+          break;
+      }
     }
     if (serviceMessage_.empty()) serviceMessage_ = reply.serviceMessage;
   }
 
   void RecordFileFailure() {
-    ++failed_;
+    RecordFailedChunk();
     fileFailed_ = true;
+    if (fileError_ == 0) fileError_ = file_.error();
   }
 
   [[nodiscard]] SynthesisOutcome Finish() const {
@@ -206,6 +217,8 @@ class SynthesisJob {
     outcome.serviceMessage = serviceMessage_;
     outcome.failedChunks = failed_;
     outcome.totalChunks = total_;
+    outcome.failedChunkNumbers = failedNumbers_;
+    outcome.fileError = fileError_;
     if (cancelled_) {
       outcome.status = SynthesisStatus::Cancelled;
     } else if (failed_ == 0 && !fileFailed_) {
@@ -222,17 +235,19 @@ class SynthesisJob {
     return outcome;
   }
 
-  const Text outputPath_;
+  OutputFile& file_;
+  std::optional<std::string> pathToOpen_;
   const SynthesisOptions& options_;
   const FormFields fields_;
   const Text speechUrl_;
   Text token_;
-  OutputFile file_;  // chunked path only
   int32_t total_ = 0;
   int32_t sent_ = 0;
   int32_t written_ = 0;
   int32_t failed_ = 0;
+  std::vector<int32_t> failedNumbers_;
   bool fileFailed_ = false;
+  int fileError_ = 0;
   bool cancelled_ = false;
   std::optional<SynthesisStatus> firstRequestFailure_;
   Text serviceMessage_;
@@ -240,9 +255,22 @@ class SynthesisJob {
 
 }  // namespace
 
+SynthesisOutcome SynthesizeToFile(OutputFile& file, const Text& text, const SynthesisOptions& options) {
+  SynthesisRun run(file, std::nullopt, options);
+  return run.Run(text);
+}
+
 SynthesisOutcome SynthesizeToFile(const Text& outputPath, const Text& text, const SynthesisOptions& options) {
-  SynthesisJob job(outputPath, options);
-  return job.Run(text);
+  OutputFile file;
+  SynthesisRun run(file, AnsiToUtf8(outputPath).str(), options);
+  SynthesisOutcome outcome = run.Run(text);
+  if (run.written() == 0) {
+    file.Remove();
+  } else if (!file.Close() && outcome.status == SynthesisStatus::Succeeded) {
+    outcome.status = SynthesisStatus::FileNotWritable;
+    outcome.fileError = file.error();
+  }
+  return outcome;
 }
 
 }  // namespace lirato

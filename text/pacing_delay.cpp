@@ -66,6 +66,7 @@ void WaitWithoutTimer(int64_t ticks, int wakeup) {
     const int ready = ::poll(&fd, 1, static_cast<int>(std::min<int64_t>(ms, 1'000'000)));
     if (ready < 0 && errno != EINTR) return;
     if (ready > 0) ProcessPendingEvents();
+    if (QuitPending()) return;
   }
 }
 
@@ -75,6 +76,9 @@ bool DelayWithMessagePump(int32_t amount, int64_t unit) {
   // A due time of zero or less has passed already, so the delay ends at once.
   const int64_t ticks = DueTicks(amount, unit);
   if (ticks <= 0) return true;
+  // A thread asked to quit has nothing left to wait for; the request stays for its loop.
+  ProcessPendingEvents();
+  if (QuitPending()) return true;
   const int wakeup = WakeupFd(CurrentThreadQueue());
   const UniqueFd timer = ArmTimer(ticks);
   if (!timer.valid()) {
@@ -89,7 +93,10 @@ bool DelayWithMessagePump(int32_t amount, int64_t unit) {
       return true;  // a wait that cannot be made ends the pause rather than spinning
     }
     if (fds[0].revents != 0) return true;
-    if (fds[1].revents != 0) ProcessPendingEvents();
+    if (fds[1].revents != 0) {
+      ProcessPendingEvents();
+      if (QuitPending()) return true;
+    }
   }
 }
 

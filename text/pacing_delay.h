@@ -10,8 +10,9 @@ namespace lirato {
 
 // Blocks for amount units without using the processor, running messages posted to this
 // thread as they arrive. unit: 0 ms, 1 s, 2 min, 3 h, any other value is the number of
-// milliseconds per unit. amount <= 0 returns at once. Always true; the pause ends even if
-// its timer cannot be made or the wait fails.
+// milliseconds per unit. amount <= 0 returns at once. A quit request posted to this thread
+// ends the pause early (once the messages before it have run) and stays queued. Always
+// true; the pause ends even if its timer cannot be made or the wait fails.
 bool DelayWithMessagePump(int32_t amount, int64_t unit = 0);
 
 }  // namespace lirato

@@ -30,7 +30,7 @@ qsizetype BodyBytes() { return std::getenv("LIRATO_BENCH_TINY") ? 4 * 1024 : 102
 
 std::unique_ptr<MainWindow> MakeWindow() {
   lirato::JobEnvironment environment;
-  environment.synthesize = [](const lirato::Text&, const lirato::Text&, const lirato::SynthesisOptions&) {
+  environment.synthesize = [](lirato::OutputFile&, const lirato::Text&, const lirato::SynthesisOptions&) {
     return lirato::SynthesisOutcome{};
   };
   return std::make_unique<MainWindow>(std::move(environment));

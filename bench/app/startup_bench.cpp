@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "text/message_queue.h"
 
 extern char** environ;
 
@@ -60,10 +61,10 @@ void BM_ResidentMemory(benchmark::State& state) {
     return;
   }
   lirato::JobEnvironment environment;
-  environment.programDirectory = folder;
-  environment.synthesize = [&](const lirato::Text&, const lirato::Text&, const lirato::SynthesisOptions& options) {
+  environment.outputFolder = folder;
+  environment.synthesize = [&](lirato::OutputFile&, const lirato::Text&, const lirato::SynthesisOptions&) {
     holding.store(true);
-    while (!release.load() && !(options.cancelled && options.cancelled())) QTest::qSleep(5);
+    while (!release.load() && !lirato::QuitPending()) QTest::qSleep(5);
     return lirato::SynthesisOutcome{};
   };
   auto window = std::make_unique<lirato::MainWindow>(std::move(environment));

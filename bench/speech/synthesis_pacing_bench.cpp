@@ -71,8 +71,6 @@ void RunJob(benchmark::State& state, const JobText& text) {
   lirato::SynthesisOptions options;
   options.tokenHost = lirato::Text(token.HostPort());
   options.speechHost = lirato::Text(speech.HostPort());
-  // As the program's jobs run: cancellable, so every pause also watches the cancel flag.
-  options.cancelled = [] { return false; };
   options.progress = [](int32_t, int32_t) {};
   const lirato::Text input(text.gbk);
 

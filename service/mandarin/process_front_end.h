@@ -13,7 +13,8 @@
 
 namespace lirato::service::mandarin {
 
-// The path of the dictionary table the build made.
+// The path of the dictionary table: the one installed beside the program when there is one,
+// else the one the build made.
 [[nodiscard]] std::string DictionaryPath();
 
 // The process's front-end, or nullptr (and *error says why) when the dictionary cannot be

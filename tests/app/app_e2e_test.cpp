@@ -96,9 +96,10 @@ TEST(ProgramEndToEnd, PastedTextBecomesAnMp3BesideTheProgram) {
   });
   PortRelay tokenRelay(LIRATO_E2E_TOKEN_PORT, tokenServer.Port());
   PortRelay speechRelay(LIRATO_E2E_SPEECH_PORT, speechServer.Port());
-  if (!tokenRelay.Listening() || !speechRelay.Listening()) {
-    GTEST_SKIP() << "ports " << LIRATO_E2E_TOKEN_PORT << " and " << LIRATO_E2E_SPEECH_PORT << " are taken";
-  }
+  // The ports lie below the range the kernel hands out to client sockets, and no other
+  // test uses them; failing here means something outside the suite holds them.
+  ASSERT_TRUE(tokenRelay.Listening()) << "port " << LIRATO_E2E_TOKEN_PORT << " is taken";
+  ASSERT_TRUE(speechRelay.Listening()) << "port " << LIRATO_E2E_SPEECH_PORT << " is taken";
 
   // The program writes beside itself, so it runs from a folder of its own.
   TempDirectory dir;

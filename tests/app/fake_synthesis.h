@@ -1,16 +1,18 @@
 // A stand-in for SynthesizeToFile: records each call, writes scripted audio to the file
-// it is given, and can hold a job open until the test lets it go or cancels it.
+// it is given, and can hold a job open until the test lets it go or a quit request
+// reaches the job's thread.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/synthesis_job.h"
+#include "speech/output_file.h"
 #include "text/code_page.h"
+#include "text/message_queue.h"
 
 namespace lirato::testing {
 
@@ -25,14 +27,14 @@ inline SynthesisOutcome Outcome(SynthesisStatus status, int32_t totalChunks = 1,
 }
 
 struct SynthesisCall {
-  std::string path;  // UTF-8, as the file system sees it
+  std::string path;  // as the file system sees it
   Text text;
   SynthesisOptions options;
 };
 
 class FakeSynthesis {
  public:
-  // While held, each call waits (polling the job's cancel flag) until Release().
+  // While held, each call waits (looking for a quit request) until Release().
   void Hold() {
     std::lock_guard lock(mutex_);
     held_ = true;
@@ -47,6 +49,11 @@ class FakeSynthesis {
   void SetAudio(std::string audio) {
     std::lock_guard lock(mutex_);
     audio_ = std::move(audio);
+  }
+  // Written as soon as a call begins, before it waits: the whole chunks a job has when it is stopped.
+  void SetAudioBeforeHold(std::string audio) {
+    std::lock_guard lock(mutex_);
+    early_ = std::move(audio);
   }
   void SetOutcome(SynthesisOutcome outcome) {
     std::lock_guard lock(mutex_);
@@ -69,27 +76,25 @@ class FakeSynthesis {
   }
 
   [[nodiscard]] SynthesizeFunction Function() {
-    return [this](const Text& outputPath, const Text& text, const SynthesisOptions& options) {
-      return Run(outputPath, text, options);
+    return [this](OutputFile& file, const Text& text, const SynthesisOptions& options) {
+      return Run(file, text, options);
     };
   }
 
  private:
-  SynthesisOutcome Run(const Text& outputPath, const Text& text, const SynthesisOptions& options) {
+  SynthesisOutcome Run(OutputFile& file, const Text& text, const SynthesisOptions& options) {
     std::unique_lock lock(mutex_);
-    const std::string path = AnsiToUtf8(outputPath).str();
-    calls_.push_back({path, text, options});
+    calls_.push_back({file.path(), text, options});
     changed_.notify_all();
     for (const auto& [sent, total] : progress_) {
       if (options.progress) options.progress(sent, total);
     }
+    file.Write(early_);
     while (held_) {
-      if (options.cancelled && options.cancelled()) {
-        return Outcome(SynthesisStatus::Cancelled);
-      }
+      if (QuitPending()) return Outcome(SynthesisStatus::Cancelled);
       changed_.wait_for(lock, std::chrono::milliseconds(5));
     }
-    if (!audio_.empty()) std::ofstream(path, std::ios::binary | std::ios::trunc) << audio_;
+    file.Write(audio_);
     return outcome_;
   }
 
@@ -97,6 +102,7 @@ class FakeSynthesis {
   mutable std::condition_variable changed_;
   bool held_ = false;
   std::string audio_ = "ID3 audio";
+  std::string early_;
   SynthesisOutcome outcome_;
   std::vector<std::pair<int32_t, int32_t>> progress_;
   std::vector<SynthesisCall> calls_;

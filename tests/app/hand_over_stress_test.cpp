@@ -15,7 +15,7 @@
 
 #include "app/synthesis_hand_over.h"
 #include "app/synthesis_job.h"
-#include "app/synthesis_worker.h"
+#include "app/synthesis_worker_thread.h"
 #include "net/transport_settings.h"
 #include "tests/speech/speech_fixture.h"
 #include "tests/support/recording_server.h"
@@ -57,12 +57,15 @@ std::function<DateTime()> SecondByJob() {
   };
 }
 
-TEST(SynthesisHandOver, ARequestStartsAJobOnlyWhenNoneIsPending) {
+TEST(SynthesisHandOver, ARequestStartsAJobOnlyWhenNoneIsPendingAndNumbersIt) {
   SynthesisHandOver handOver;
+  EXPECT_EQ(handOver.LatestJob(), 0u);
   EXPECT_TRUE(handOver.RequestSynthesis());
   EXPECT_FALSE(handOver.RequestSynthesis());
+  EXPECT_EQ(handOver.LatestJob(), 1u);
   handOver.EndJob();
   EXPECT_TRUE(handOver.RequestSynthesis());
+  EXPECT_EQ(handOver.LatestJob(), 2u);
 }
 
 TEST(HandOverStress, EveryIdleClickRunsOneJobOnTheTextOfItsStart) {
@@ -85,7 +88,7 @@ TEST(HandOverStress, EveryIdleClickRunsOneJobOnTheTextOfItsStart) {
   std::vector<int> startBounds;  // per job: the edits begun when its start was reported
   std::vector<JobReport> reports;
   JobObserver observer;
-  observer.started = [&] {
+  observer.started = [&](uint64_t) {
     std::lock_guard lock(mutex);
     startBounds.push_back(editsBegun.load());
   };
@@ -96,7 +99,7 @@ TEST(HandOverStress, EveryIdleClickRunsOneJobOnTheTextOfItsStart) {
 
   SynthesisHandOver handOver;
   JobEnvironment environment;
-  environment.programDirectory = dir.path().string();
+  environment.outputFolder = dir.path().string();
   environment.clock = SecondByJob();
   environment.tokenHost = Text(token.HostPort());
   environment.speechHost = Text(speech.HostPort());

@@ -19,11 +19,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/output_file.h"
 #include "app/status_caption.h"
 #include "app/synthesis_hand_over.h"
 #include "app/synthesis_job.h"
-#include "app/synthesis_worker.h"
+#include "app/synthesis_worker_thread.h"
+#include "speech/output_file.h"
 #include "net/transport_settings.h"
 #include "tests/speech/speech_fixture.h"
 #include "tests/support/http_message.h"
@@ -88,7 +88,7 @@ std::map<std::string, std::string> Files(const std::filesystem::path& dir) {
   return files;
 }
 
-std::string Caption(const SynthesisOutcome& outcome) { return AnsiToUtf8(StatusCaption(outcome)).str(); }
+std::string Caption(const JobReport& report) { return AnsiToUtf8(StatusCaption(report)).str(); }
 
 // Token endpoint (TLS) and speech endpoint as the real service behaves: audio for a
 // request that carries the token, a JSON refusal for one that does not. The program
@@ -124,7 +124,7 @@ class JobFaults : public ::testing::Test {
 
   [[nodiscard]] JobEnvironment Environment() const {
     JobEnvironment environment;
-    environment.programDirectory = programDirectory_;
+    environment.outputFolder = programDirectory_;
     environment.clock = [] { return kWhen; };
     environment.tokenHost = tokenHost_;
     environment.speechHost = speechHost_;
@@ -135,7 +135,7 @@ class JobFaults : public ::testing::Test {
     handOver_.ReplaceBodyText(text);
     EXPECT_TRUE(handOver_.RequestSynthesis());
     const auto start = Clock::now();
-    JobReport report = RunSynthesisJob(handOver_, Environment(), {}, [] { return false; });
+    JobReport report = RunSynthesisJob(handOver_, Environment(), {});
     elapsed_ = Clock::now() - start;
     EXPECT_LT(elapsed_, kHangBound) << "the job outlasted its time-outs";
     EXPECT_EQ(handOver_.Pending(), 0);
@@ -202,6 +202,8 @@ TEST_F(JobFaults, FailuresOfTheServiceAreNamedAndStoreNothing) {
                       .chunked = true,
                       .closeAfterBodyBytes = 100}),
        "语音生成失败：服务不可达"},
+      {"answers 200 with an empty body", speechAnswers({.headers = {{"Content-Type", "audio/mp3"}}, .body = ""}),
+       "语音生成失败：服务返回空内容"},
       {"status line without a code", raw("HTTP/1.1 OK\r\nContent-Type: audio/mp3\r\nContent-Length: 3\r\n\r\nID3"),
        "语音生成失败：服务不可达"},
       {"status line of another protocol", raw("ICY 200 OK\r\nContent-Type: audio/mp3\r\nContent-Length: 3\r\n\r\nID3"),
@@ -235,7 +237,7 @@ TEST_F(JobFaults, FailuresOfTheServiceAreNamedAndStoreNothing) {
     Reset();
     c.arrange(*this);
     const JobReport report = Run();
-    EXPECT_EQ(Caption(report.outcome), c.caption);
+    EXPECT_EQ(Caption(report), c.caption);
     EXPECT_EQ(report.outputFile, "");
     ExpectOnlyTheEarlierFile();
   }
@@ -248,25 +250,62 @@ TEST_F(JobFaults, AudioBehindALongHeaderBlockIsKeptWhenItsTypeIsRead) {
                                 "\r\nID3 audio"};
   });
   const JobReport report = Run();
-  EXPECT_EQ(Caption(report.outcome), "语音生成完毕");
+  EXPECT_EQ(Caption(report), "语音生成完毕");
   const std::map<std::string, std::string> expected = {{NeighbourName(), kEarlierAudio}, {JobFileName(), "ID3 audio"}};
   EXPECT_EQ(Files(dir_), expected);
 }
 
-TEST_F(JobFaults, FolderThatCannotBeWrittenFailsBeforeTheServiceIsAsked) {
+TEST_F(JobFaults, FolderThatCannotBeWrittenFailsBeforeTheServiceIsAskedAndSaysWhy) {
   const std::filesystem::path regularFile = scratch_.path() / "a-file";
   WriteFile(regularFile, "not a folder");
-  for (const std::string& folder : {(regularFile / "program").string(), std::string("/proc")}) {
+  const std::pair<std::string, const char*> rows[] = {
+      {(regularFile / "program").string(), "语音生成失败：文件无法写入：文件夹不存在"},
+      {(scratch_.path() / "gone").string(), "语音生成失败：文件无法写入：文件夹不存在"},
+  };
+  for (const auto& [folder, caption] : rows) {
     SCOPED_TRACE(folder);
     Reset();
     programDirectory_ = folder;
     const JobReport report = Run();
-    EXPECT_EQ(Caption(report.outcome), "语音生成失败：文件无法写入");
+    EXPECT_EQ(Caption(report), caption);
     EXPECT_TRUE(speech_.Requests().empty());
     EXPECT_TRUE(token_.Requests().empty());
     EXPECT_EQ(ReadFile(regularFile), "not a folder");
     ExpectOnlyTheEarlierFile();
   }
+}
+
+// The file's folder goes to the file system as it is: a name GBK cannot write neither
+// loses the audio nor sends it into the folder that the name's GBK form would name.
+TEST_F(JobFaults, FolderNamesOutsideGbkGetTheirAudio) {
+  for (const std::string name : {"Søren", "한글", "😀", "Søren-한글-😀"}) {
+    SCOPED_TRACE(name);
+    Reset();
+    const std::filesystem::path folder = dir_ / name;
+    const std::filesystem::path lookalike = dir_ / AnsiToUtf8(Utf8ToAnsi(name)).str();  // "S?ren", "??", ...
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_directory(lookalike);
+    programDirectory_ = folder.string();
+    const JobReport report = Run();
+    EXPECT_EQ(Caption(report), "语音生成完毕");
+    EXPECT_EQ(report.outputFile, OutputFilePath(folder.string(), kWhen));
+    EXPECT_EQ(ReadFile(report.outputFile), "ID3 audio");
+    EXPECT_TRUE(std::filesystem::is_empty(lookalike));
+  }
+}
+
+// A chunk in the middle that gives no audio: the others stay in the file, and the caption
+// names the gap.
+TEST_F(JobFaults, MiddleChunkRefusedKeepsTheOthersAndNamesTheGap) {
+  speech_.QueueReply(AudioReply("one|"));
+  speech_.QueueReply(ErrorReply("502 Bad Gateway", "busy"));
+  speech_.QueueReply(AudioReply("three|"));
+  const JobReport report = Run(Text(Repeat(Repeat("x", 1999) + kGbkFullStop, 3)));
+  EXPECT_EQ(Caption(report), "语音生成失败：第2段失败（共3段），文件不完整");
+  EXPECT_EQ(AnsiToUtf8(DescribeOutcome(report.outcome)).str(), "第2段失败（共3段）：busy");
+  EXPECT_EQ(report.outputFile, (dir_ / JobFileName()).string());
+  const std::map<std::string, std::string> expected = {{NeighbourName(), kEarlierAudio}, {JobFileName(), "one|three|"}};
+  EXPECT_EQ(Files(dir_), expected);
 }
 
 // A tmpfs of a few pages over a directory, unmounted again; mounting needs privileges.
@@ -301,7 +340,7 @@ TEST_F(JobFaults, FullDiskKeepsNoPartOfAReplyAndSparesTheEarlierFile) {
     SCOPED_TRACE("one request whose audio does not fit");
     speech_.SetResponder([](const RecordedRequest&) { return AudioReply(std::string(100 * 1024, 'a')); });
     const JobReport report = Run();
-    EXPECT_EQ(Caption(report.outcome), "语音生成失败：文件无法写入");
+    EXPECT_EQ(Caption(report), "语音生成失败：文件无法写入：磁盘已满");
     const std::map<std::string, std::string> expected = {{NeighbourName(), earlier}};
     EXPECT_EQ(Files(dir_), expected);
   }
@@ -309,7 +348,7 @@ TEST_F(JobFaults, FullDiskKeepsNoPartOfAReplyAndSparesTheEarlierFile) {
     SCOPED_TRACE("chunks, the third of which does not fit");
     for (char c : {'1', '2', '3'}) speech_.QueueReply(AudioReply(std::string(20 * 1024, c)));
     const JobReport report = Run(Text(Repeat(Repeat("x", 1999) + kGbkFullStop, 3)));
-    EXPECT_EQ(Caption(report.outcome), "语音生成失败：文件无法写入，1/3 段失败");
+    EXPECT_EQ(Caption(report), "语音生成失败：文件无法写入：磁盘已满，第3段失败（共3段），文件不完整");
     const std::map<std::string, std::string> expected = {
         {NeighbourName(), earlier}, {JobFileName(), std::string(20 * 1024, '1') + std::string(20 * 1024, '2')}};
     EXPECT_EQ(Files(dir_), expected);
@@ -408,7 +447,7 @@ TEST_F(JobFaults, FiftyMebibyteReplyIsWrittenWholeOrRefusedWhole) {
     const bool peakReset = ResetPeakResident();
     const JobReport report = Run();
     const long peak = StatusKiB("VmHWM:");
-    EXPECT_EQ(Caption(report.outcome), "语音生成完毕");
+    EXPECT_EQ(Caption(report), "语音生成完毕");
     ASSERT_EQ(report.outputFile, (dir_ / JobFileName()).string());
     EXPECT_EQ(std::filesystem::file_size(report.outputFile), kSize);
     EXPECT_EQ(FirstDifference(report.outputFile, kSize), std::nullopt);
@@ -425,18 +464,20 @@ TEST_F(JobFaults, FiftyMebibyteReplyIsWrittenWholeOrRefusedWhole) {
     const LargeReplyServer server(kSize, "text/plain");
     speechHost_ = Text(server.HostPort());
     const JobReport report = Run();
-    EXPECT_EQ(Caption(report.outcome), "语音生成失败：服务拒绝");
+    EXPECT_EQ(Caption(report), "语音生成失败：服务拒绝");
     ExpectOnlyTheEarlierFile();
   }
 }
 
-// Closing the window stops the worker: a running job is cancelled wherever it waits.
-TEST_F(JobFaults, ClosingTheWindowMidJobEndsItWithinASecondAndRemovesItsFile) {
+// Closing the window stops the worker: a running job ends wherever it waits, keeping the
+// whole chunks it wrote and nothing of a reply still on its way.
+TEST_F(JobFaults, ClosingTheWindowMidJobEndsItWithinASecondKeepingWholeChunks) {
   struct Case {
     const char* name;
     std::function<void(JobFaults&)> arrange;
     Text text;
     std::function<bool(JobFaults&)> midJob;  // true once the job is where the window closes
+    std::optional<std::string> kept;         // the job's file afterwards; nullopt: none
   };
   const auto speechAnswers = [](ScriptedReply reply) {
     return [reply](JobFaults& t) { t.speech_.SetResponder([reply](const RecordedRequest&) { return reply; }); };
@@ -447,8 +488,8 @@ TEST_F(JobFaults, ClosingTheWindowMidJobEndsItWithinASecondAndRemovesItsFile) {
   const std::vector<Case> cases = {
       {"token request unanswered",
        [](JobFaults& t) { t.token_.SetResponder([](const RecordedRequest&) { return ScriptedReply{.neverReply = true}; }); },
-       Gbk("你好"), [](JobFaults& t) { return t.token_.WaitForRequests(1, 10s); }},
-      {"speech request unanswered", speechAnswers({.neverReply = true}), Gbk("你好"), speechRequests(1)},
+       Gbk("你好"), [](JobFaults& t) { return t.token_.WaitForRequests(1, 10s); }, std::nullopt},
+      {"speech request unanswered", speechAnswers({.neverReply = true}), Gbk("你好"), speechRequests(1), std::nullopt},
       {"reply dripping a byte a second under the default stall limit",
        [&](JobFaults& t) {
          InitTransport({.caFile = testing::GetTestCertificates().caFile});
@@ -459,8 +500,25 @@ TEST_F(JobFaults, ClosingTheWindowMidJobEndsItWithinASecondAndRemovesItsFile) {
          if (!t.speech_.WaitForRequests(1, 10s)) return false;
          std::this_thread::sleep_for(1500ms);
          return true;
-       }},
-      {"between two chunks", [](JobFaults&) {}, Text(Repeat(Repeat("x", 1999) + kGbkFullStop, 3)), speechRequests(1)},
+       },
+       std::nullopt},
+      {"between two chunks", [](JobFaults&) {}, Text(Repeat(Repeat("x", 1999) + kGbkFullStop, 3)),
+       [](JobFaults& t) {
+         if (!t.speech_.WaitForRequests(1, 10s)) return false;
+         // The first chunk's audio is in the file; the pause after it has begun.
+         const auto deadline = Clock::now() + 10s;
+         while (ReadFile(t.dir_ / t.JobFileName()).value_or("") != "ID3 audio" && Clock::now() < deadline) {
+           std::this_thread::sleep_for(5ms);
+         }
+         return Clock::now() < deadline;
+       },
+       "ID3 audio"},
+      {"second chunk unanswered",
+       [](JobFaults& t) {
+         t.speech_.QueueReply(AudioReply("one|"));
+         t.speech_.SetResponder([](const RecordedRequest&) { return ScriptedReply{.neverReply = true}; });
+       },
+       Text(Repeat(Repeat("x", 1999) + kGbkFullStop, 3)), speechRequests(2), "one|"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -474,7 +532,7 @@ TEST_F(JobFaults, ClosingTheWindowMidJobEndsItWithinASecondAndRemovesItsFile) {
       reports.push_back(report);
     };
     SynthesisWorker worker(handOver_, Environment(), observer);
-    worker.Start();
+    ASSERT_TRUE(worker.Start());
     handOver_.ReplaceBodyText(c.text);
     handOver_.RequestSynthesis();
     ASSERT_TRUE(c.midJob(*this));
@@ -489,8 +547,14 @@ TEST_F(JobFaults, ClosingTheWindowMidJobEndsItWithinASecondAndRemovesItsFile) {
     EXPECT_FALSE(worker.Running());
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].outcome.status, SynthesisStatus::Cancelled);
-    EXPECT_EQ(reports[0].outputFile, "");
-    ExpectOnlyTheEarlierFile();
+    std::map<std::string, std::string> expected = {{NeighbourName(), kEarlierAudio}};
+    if (c.kept) {
+      EXPECT_EQ(reports[0].outputFile, (dir_ / JobFileName()).string());
+      expected[JobFileName()] = *c.kept;
+    } else {
+      EXPECT_EQ(reports[0].outputFile, "");
+    }
+    EXPECT_EQ(Files(dir_), expected);
   }
 }
 

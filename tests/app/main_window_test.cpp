@@ -1,14 +1,17 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +26,8 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "net/transport_settings.h"
 #include "tests/app/fake_synthesis.h"
@@ -60,7 +65,7 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     JobEnvironment environment;
-    environment.programDirectory = dir_.str();
+    environment.outputFolder = dir_.str();
     environment.clock = [] { return DateTime{2019, 9, 5, 14, 7, 9}; };
     environment.synthesize = fake_.Function();
     window_ = std::make_unique<MainWindow>(std::move(environment));
@@ -79,6 +84,12 @@ class MainWindowTest : public ::testing::Test {
   QPlainTextEdit* Body() { return Find<QPlainTextEdit>("正文"); }
   QString Count() { return Find<QLabel>("字数")->text(); }
   QString Status() { return Find<QLabel>("标签_显示")->text(); }
+  // The whole caption shows within the label's fixed box, however long it is.
+  bool CaptionFits() {
+    auto* label = Find<QLabel>("标签_显示");
+    const QRect box = label->contentsRect();
+    return QFontMetrics(label->font()).boundingRect(box, Qt::TextWordWrap, label->text()).height() <= box.height();
+  }
   QString StatusBar() { return Find<QStatusBar>("状态条1")->currentMessage(); }
   QPushButton* PasteButton() { return Find<QPushButton>("按钮_粘贴_清空"); }
   void ClickStart() { QTest::mouseClick(Find<QPushButton>("按钮1"), Qt::LeftButton); }
@@ -356,6 +367,7 @@ TEST_F(MainWindowTest, FailedJobsSayWhy) {
       Outcome(SynthesisStatus::NoToken),
       Outcome(SynthesisStatus::ServiceUnreachable),
       Outcome(SynthesisStatus::ServiceRefused, 1, 1, Gbk("文本过长")),
+      Outcome(SynthesisStatus::ServiceRefused, 1, 1, Gbk("请求的文本超过了服务允许的最大长度，请分段后再试")),
       Outcome(SynthesisStatus::FileNotWritable),
       Outcome(SynthesisStatus::ChunksFailed, 10, 3),
   };
@@ -371,20 +383,121 @@ TEST_F(MainWindowTest, FailedJobsSayWhy) {
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_TRUE(Status().startsWith(Q("语音生成失败"))) << Status().toStdString();
     EXPECT_TRUE(Status().endsWith(reason)) << Status().toStdString();
+    EXPECT_TRUE(CaptionFits()) << Status().toStdString();
     EXPECT_TRUE(StatusBar().isEmpty());
   }
 }
 
-TEST_F(MainWindowTest, ClosingDuringAJobEndsItAndRemovesItsFile) {
-  fake_.SetAudio("");
-  fake_.Hold();
-  window_->show();
+TEST_F(MainWindowTest, PartialFailureShowsThePathAndNamesTheGap) {
+  SynthesisOutcome gap = Outcome(SynthesisStatus::ChunksFailed, 3, 1);
+  gap.failedChunkNumbers = {2};
+  fake_.SetAudio("chunks 1 and 3");
+  fake_.SetOutcome(gap);
+  QSignalSpy finished(window_.get(), &MainWindow::jobFinished);
   ClickStart();
-  ASSERT_TRUE(fake_.WaitForCalls(1, std::chrono::milliseconds(kPatienceMs)));
-  const auto begin = std::chrono::steady_clock::now();
-  window_->close();
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
-  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+  ASSERT_TRUE(WaitForJobs(1, finished));
+  EXPECT_EQ(Status(), Q("语音生成失败：第2段失败（共3段），文件不完整"));
+  EXPECT_TRUE(CaptionFits());
+  const QString file = QString::fromStdString(dir_.str()) + Q("/yuyin2019年9月5日14时7分9秒.mp3");
+  EXPECT_EQ(StatusBar(), file);
+  EXPECT_EQ(testing::ReadFile(file.toStdString()), "chunks 1 and 3");
+}
+
+// The interleaving made to happen: job 1 ends and a click starts job 2 before the window
+// has handled job 1's result. That result must not overwrite job 2's "开始生成".
+TEST_F(MainWindowTest, AFinishBelongsToItsJob) {
+  QSignalSpy finished(window_.get(), &MainWindow::jobFinished);
+  ClickStart();
+  // No events are handled while waiting, so job 1's result stays queued.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  while (fake_.Calls().empty() || window_->handOver().Pending() != 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  fake_.Hold();
+  ClickStart();
+  ASSERT_TRUE(fake_.WaitForCalls(2, std::chrono::milliseconds(kPatienceMs)));
+  EXPECT_EQ(finished.count(), 0);
+  QTest::qWait(100);  // job 1's result and job 2's start are handled now
+  EXPECT_EQ(Status(), Q("开始生成"));
+  EXPECT_EQ(StatusBar(), Q("正在合成"));
+  EXPECT_EQ(finished.count(), 0);
+
+  fake_.Release();
+  ASSERT_TRUE(WaitForJobs(1, finished));
+  EXPECT_EQ(Status(), Q("语音生成完毕"));
+  EXPECT_EQ(StatusBar(), QString::fromStdString(dir_.str()) + Q("/yuyin2019年9月5日14时7分9秒(2).mp3"));
+}
+
+TEST_F(MainWindowTest, ClosingDuringAJobEndsItKeepingWholeChunks) {
+  struct Case {
+    const char* name;
+    std::string written;
+  };
+  const Case cases[] = {{"nothing written yet", ""}, {"two whole chunks written", "chunk 1|chunk 2|"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    fake_.SetAudioBeforeHold(c.written);
+    fake_.Hold();
+    window_->show();
+    const std::size_t callsBefore = fake_.Calls().size();
+    ClickStart();
+    ASSERT_TRUE(fake_.WaitForCalls(callsBefore + 1, std::chrono::milliseconds(kPatienceMs)));
+    const std::string path = fake_.Calls().back().path;
+    const auto begin = std::chrono::steady_clock::now();
+    window_->close();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    if (c.written.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(path));
+    } else {
+      EXPECT_EQ(testing::ReadFile(path), c.written);
+    }
+  }
+}
+
+TEST(MainWindowWithoutWorker, StaysUpAndSaysTheThreadCouldNotStart) {
+  TempDirectory dir;
+  FakeSynthesis fake;
+  JobEnvironment environment;
+  environment.outputFolder = dir.str();
+  environment.synthesize = fake.Function();
+  environment.startThread = [](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  MainWindow window(std::move(environment));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::mouseClick(window.findChild<QPushButton*>(Q("按钮1")), Qt::LeftButton);
+  EXPECT_EQ(window.findChild<QLabel*>(Q("标签_显示"))->text(), Q("语音生成失败：无法启动合成线程"));
+  QTest::qWait(300);
+  EXPECT_TRUE(fake.Calls().empty());
+  window.close();
+}
+
+// Qt's own texts come in Chinese, as the program loads them at start-up.
+TEST_F(MainWindowTest, EditBoxContextMenusAreChinese) {
+  for (const char* name : {"正文", "编辑框1"}) {
+    SCOPED_TRACE(name);
+    QWidget* edit = window_->findChild<QWidget*>(Q(name));
+    ASSERT_NE(edit, nullptr);
+    std::unique_ptr<QMenu> menu;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(edit)) {
+      plain->setPlainText(Q("文字"));
+      plain->selectAll();
+      menu.reset(plain->createStandardContextMenu());
+    } else if (auto* line = qobject_cast<QLineEdit*>(edit)) {
+      menu.reset(line->createStandardContextMenu());
+    }
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+      if (!action->isSeparator()) texts << action->text().section(u'\t', 0, 0);  // without the shortcut
+    }
+    // Qt's own Simplified Chinese wording (it writes 撤消 for undo).
+    EXPECT_EQ(texts, QStringList({Q("撤消(&U)"), Q("重做(&R)"), Q("剪切(&T)"), Q("复制(&C)"), Q("粘贴(&P)"), Q("删除"),
+                                  Q("全选")}));
+  }
 }
 
 }  // namespace
@@ -413,7 +526,7 @@ TEST(MainWindowWithSpeechClient, ClosingWhileTheServiceStallsEndsTheJob) {
 
   TempDirectory dir;
   JobEnvironment environment;
-  environment.programDirectory = dir.str();
+  environment.outputFolder = dir.str();
   environment.tokenHost = Text(tokenServer.HostPort());
   environment.speechHost = Text(speechServer.HostPort());
   MainWindow window(std::move(environment));

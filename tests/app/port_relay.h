@@ -3,8 +3,8 @@
 // recording servers, which take ephemeral ports, behind the ports compiled into the
 // program under test.
 //
-//   PortRelay relay(47613, server.Port());
-//   if (!relay.Listening()) GTEST_SKIP() << "port taken";
+//   PortRelay relay(28613, server.Port());
+//   ASSERT_TRUE(relay.Listening()) << "port taken";
 #pragma once
 
 #include <atomic>
@@ -22,7 +22,8 @@ class PortRelay {
   PortRelay(const PortRelay&) = delete;
   PortRelay& operator=(const PortRelay&) = delete;
 
-  // False when the listening port could not be bound (for instance, it is taken).
+  // False when the listening port could not be bound (for instance, it is taken). The
+  // socket has SO_REUSEADDR, so connections of an earlier run left in TIME_WAIT never hold it.
   [[nodiscard]] bool Listening() const { return listener_ >= 0; }
 
  private:

@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <thread>
 
-#include "app/output_file.h"
+#include "app/status_caption.h"
 #include "tests/app/fake_synthesis.h"
 #include "tests/support/temp_directory.h"
 #include "text/code_page.h"
+#include "text/message_queue.h"
 
 namespace lirato {
 namespace {
@@ -25,14 +28,14 @@ class SynthesisJobTest : public ::testing::Test {
  protected:
   JobEnvironment Environment() {
     JobEnvironment environment;
-    environment.programDirectory = dir_.str();
+    environment.outputFolder = dir_.str();
     environment.clock = [] { return kWhen; };
     environment.synthesize = fake_.Function();
     return environment;
   }
   JobReport Run(const JobObserver& observer = {}) {
     handOver_.RequestSynthesis();
-    return RunSynthesisJob(handOver_, Environment(), observer, [] { return false; });
+    return RunSynthesisJob(handOver_, Environment(), observer);
   }
 
   TempDirectory dir_;
@@ -40,7 +43,7 @@ class SynthesisJobTest : public ::testing::Test {
   SynthesisHandOver handOver_;
 };
 
-TEST_F(SynthesisJobTest, SendsTheSnapshotIntoATimeStampedFileBesideTheProgram) {
+TEST_F(SynthesisJobTest, SendsTheSnapshotIntoATimeStampedFileInTheOutputFolder) {
   handOver_.ReplaceBodyText(Gbk("你好。\r\n世界"));
   const JobReport report = Run();
 
@@ -54,20 +57,19 @@ TEST_F(SynthesisJobTest, SendsTheSnapshotIntoATimeStampedFileBesideTheProgram) {
 }
 
 TEST_F(SynthesisJobTest, LeavesEveryOptionalFieldToTheSpeechClient) {
-  const JobReport report = Run();
+  Run();
   ASSERT_EQ(fake_.Calls().size(), 1u);
   const SynthesisOptions options = fake_.Calls()[0].options;
   EXPECT_FALSE(options.speed || options.pitch || options.volume || options.voice || options.clientIdentifier ||
                options.audioFormat);
   EXPECT_FALSE(options.tokenHost || options.speechHost);
-  EXPECT_TRUE(options.cancelled);
 }
 
 TEST_F(SynthesisJobTest, PassesTheProgramsBuildSettings) {
   JobEnvironment environment = Environment();
   environment.tokenHost = Text("127.0.0.1:1");
   environment.speechHost = Text("127.0.0.1:2");
-  RunSynthesisJob(handOver_, environment, {}, [] { return false; });
+  RunSynthesisJob(handOver_, environment, {});
   ASSERT_EQ(fake_.Calls().size(), 1u);
   EXPECT_EQ(fake_.Calls()[0].options.tokenHost, Text("127.0.0.1:1"));
   EXPECT_EQ(fake_.Calls()[0].options.speechHost, Text("127.0.0.1:2"));
@@ -90,7 +92,7 @@ TEST_F(SynthesisJobTest, FileNamesFollowTheInjectedClock) {
     SCOPED_TRACE(rows[i].second);
     JobEnvironment environment = Environment();
     environment.clock = [when = rows[i].first] { return when; };
-    const JobReport report = RunSynthesisJob(handOver_, environment, {}, [] { return false; });
+    const JobReport report = RunSynthesisJob(handOver_, environment, {});
     ASSERT_EQ(fake_.Calls().size(), i + 1);
     EXPECT_EQ(fake_.Calls()[i].path, dir_.str() + "/" + rows[i].second);
     EXPECT_EQ(report.outputFile, fake_.Calls()[i].path);
@@ -109,57 +111,100 @@ TEST_F(SynthesisJobTest, ASecondJobInTheSameSecondKeepsTheFirstFile) {
   EXPECT_EQ(ReadFile(second.outputFile), "second");
 }
 
-TEST_F(SynthesisJobTest, ReportsInOrderAndClearsTheRequestAfterwards) {
+TEST_F(SynthesisJobTest, ReportsInOrderAndClearsTheRequestBeforeTheResult) {
   std::vector<std::string> events;
   JobObserver observer{
-      .started = [&] { events.push_back("started"); },
-      .progress = [&](int32_t sent, int32_t total) { events.push_back(std::to_string(sent) + "/" + std::to_string(total)); },
+      .started = [&](uint64_t job) { events.push_back("started " + std::to_string(job)); },
+      .progress =
+          [&](uint64_t job, int32_t sent, int32_t total) {
+            events.push_back(std::to_string(job) + ": " + std::to_string(sent) + "/" + std::to_string(total));
+          },
       .finished =
-          [&](const JobReport&) {
-            events.push_back("finished, pending " + std::to_string(handOver_.Pending()));
+          [&](const JobReport& report) {
+            events.push_back("finished " + std::to_string(report.job) + ", pending " +
+                             std::to_string(handOver_.Pending()));
           },
   };
   fake_.SetProgress({{1, 2}, {2, 2}});
   Run(observer);
-  EXPECT_THAT(events, ::testing::ElementsAre("started", "1/2", "2/2", "finished, pending 1"));
-  EXPECT_EQ(handOver_.Pending(), 0);
+  Run(observer);
+  EXPECT_THAT(events, ::testing::ElementsAre("started 1", "1: 1/2", "1: 2/2", "finished 1, pending 0", "started 2",
+                                             "2: 1/2", "2: 2/2", "finished 2, pending 0"));
 }
 
-TEST_F(SynthesisJobTest, FailedJobWithNothingWrittenLeavesNoFile) {
-  fake_.SetAudio("");
-  fake_.SetOutcome(Outcome(SynthesisStatus::ServiceUnreachable));
-  const JobReport report = Run();
-  EXPECT_EQ(report.outcome.status, SynthesisStatus::ServiceUnreachable);
-  EXPECT_TRUE(report.outputFile.empty());
-  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+// The job alone decides what stays: any audio in the file is kept, whatever ended the job
+// (closing the window included); an empty file is removed.
+TEST_F(SynthesisJobTest, KeepsAudioWhateverEndedTheJobAndRemovesAnEmptyFile) {
+  struct Case {
+    const char* name;
+    SynthesisOutcome outcome;
+    std::string audio;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"succeeded", Outcome(SynthesisStatus::Succeeded), "ID3 audio", true},
+      {"chunks 1 and 3 of 3", Outcome(SynthesisStatus::ChunksFailed, 3, 1), "chunks 1 and 3", true},
+      {"closed after two whole chunks", Outcome(SynthesisStatus::Cancelled, 10, 0), "chunks 1 and 2", true},
+      {"closed before any audio", Outcome(SynthesisStatus::Cancelled), "", false},
+      {"service unreachable", Outcome(SynthesisStatus::ServiceUnreachable), "", false},
+      {"disk full after one chunk", Outcome(SynthesisStatus::FileNotWritable, 2, 1), "chunk 1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_.SetAudio(c.audio);
+    fake_.SetOutcome(c.outcome);
+    const JobReport report = Run();
+    EXPECT_EQ(report.outcome.status, c.outcome.status);
+    if (c.kept) {
+      ASSERT_FALSE(report.outputFile.empty());
+      EXPECT_EQ(ReadFile(report.outputFile), c.audio);
+      std::filesystem::remove(report.outputFile);
+    } else {
+      EXPECT_TRUE(report.outputFile.empty());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+  }
 }
 
-TEST_F(SynthesisJobTest, PartlyFailedJobKeepsTheAudioThatArrived) {
-  fake_.SetAudio("chunks 1 and 3");
-  fake_.SetOutcome(Outcome(SynthesisStatus::ChunksFailed, 3, 1));
-  const JobReport report = Run();
-  EXPECT_EQ(report.outcome.failedChunks, 1);
-  ASSERT_FALSE(report.outputFile.empty());
-  EXPECT_EQ(ReadFile(report.outputFile), "chunks 1 and 3");
-}
-
-TEST_F(SynthesisJobTest, CancelledJobRemovesItsUnfinishedFile) {
+// The worker is stopped with a quit request on its own queue; the job sees it in the fake.
+TEST_F(SynthesisJobTest, QuitRequestEndsAHeldJobAndItsEmptyFileGoes) {
   fake_.SetAudio("");
   fake_.Hold();
   handOver_.RequestSynthesis();
-  const JobReport report = RunSynthesisJob(handOver_, Environment(), {}, [] { return true; });
+  JobReport report;
+  std::thread worker([&] {
+    PostQuitToThread(CurrentThreadId());
+    report = RunSynthesisJob(handOver_, Environment(), {});
+  });
+  worker.join();
   EXPECT_EQ(report.outcome.status, SynthesisStatus::Cancelled);
   EXPECT_TRUE(report.outputFile.empty());
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
   EXPECT_EQ(handOver_.Pending(), 0);
 }
 
-TEST_F(SynthesisJobTest, UnwritableFolderFailsWithoutContactingTheService) {
-  JobEnvironment environment = Environment();
-  environment.programDirectory = (dir_.path() / "missing").string();
-  const JobReport report = RunSynthesisJob(handOver_, environment, {}, [] { return false; });
-  EXPECT_EQ(report.outcome.status, SynthesisStatus::FileNotWritable);
-  EXPECT_TRUE(report.outputFile.empty());
+TEST_F(SynthesisJobTest, UnwritableFolderFailsWithItsCauseWithoutContactingTheService) {
+  WriteFile(dir_.path() / "a-file", "x");
+  struct Case {
+    const char* name;
+    std::string folder;
+    int error;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"missing folder", (dir_.path() / "missing").string(), ENOENT, "语音生成失败：文件无法写入：文件夹不存在"},
+      {"a file, not a folder", (dir_.path() / "a-file").string(), ENOTDIR, "语音生成失败：文件无法写入：文件夹不存在"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobEnvironment environment = Environment();
+    environment.outputFolder = c.folder;
+    const JobReport report = RunSynthesisJob(handOver_, environment, {});
+    EXPECT_EQ(report.outcome.status, SynthesisStatus::FileNotWritable);
+    EXPECT_EQ(report.outcome.fileError, c.error);
+    EXPECT_EQ(AnsiToUtf8(StatusCaption(report)).str(), c.caption);
+    EXPECT_TRUE(report.outputFile.empty());
+  }
   EXPECT_TRUE(fake_.Calls().empty());
 }
 
@@ -172,6 +217,31 @@ TEST_F(SynthesisJobTest, ExistingFileOfTheSameSecondIsNeverTruncatedOnFailure) {
   EXPECT_EQ(ReadFile(taken), "earlier audio");
   EXPECT_EQ(fake_.Calls().at(0).path, OutputFilePath(dir_.str(), kWhen, 2));
   EXPECT_FALSE(std::filesystem::exists(OutputFilePath(dir_.str(), kWhen, 2)));
+}
+
+TEST(StatusCaption, SaysWhatHappenedAndWhetherAFileWithAGapWasKept) {
+  struct Case {
+    SynthesisOutcome outcome;
+    std::string outputFile;
+    const char* caption;
+  };
+  SynthesisOutcome gap = Outcome(SynthesisStatus::ChunksFailed, 3, 1);
+  gap.failedChunkNumbers = {2};
+  const Case cases[] = {
+      {Outcome(SynthesisStatus::Succeeded), "/m/a.mp3", "语音生成完毕"},
+      {gap, "/m/a.mp3", "语音生成失败：第2段失败（共3段），文件不完整"},
+      {Outcome(SynthesisStatus::EmptyReply), "", "语音生成失败：服务返回空内容"},
+      {Outcome(SynthesisStatus::ServiceUnreachable), "", "语音生成失败：服务不可达"},
+      {Outcome(SynthesisStatus::Cancelled, 3, 0), "/m/a.mp3", "语音生成失败：已取消"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    JobReport report;
+    report.outcome = c.outcome;
+    report.outputFile = c.outputFile;
+    EXPECT_EQ(AnsiToUtf8(StatusCaption(report)).str(), c.caption);
+  }
+  EXPECT_EQ(AnsiToUtf8(WorkerNotStartedCaption()).str(), "语音生成失败：无法启动合成线程");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/synthesis_worker.h"
+#include "app/synthesis_worker_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "tests/app/fake_synthesis.h"
@@ -26,7 +27,7 @@ class SynthesisWorkerTest : public ::testing::Test {
  protected:
   JobEnvironment Environment() {
     JobEnvironment environment;
-    environment.programDirectory = dir_.str();
+    environment.outputFolder = dir_.str();
     environment.clock = [] { return DateTime{2019, 9, 5, 14, 7, 9}; };
     environment.synthesize = fake_.Function();
     return environment;
@@ -63,7 +64,7 @@ class SynthesisWorkerTest : public ::testing::Test {
 
 TEST_F(SynthesisWorkerTest, PicksARequestUp) {
   SynthesisWorker worker(handOver_, Environment(), Observer());
-  worker.Start();
+  ASSERT_TRUE(worker.Start());
   handOver_.ReplaceBodyText(Gbk("语音"));
   handOver_.RequestSynthesis();
   ASSERT_TRUE(WaitForReports(1));
@@ -73,14 +74,14 @@ TEST_F(SynthesisWorkerTest, PicksARequestUp) {
 
 TEST_F(SynthesisWorkerTest, NoRequestNoJob) {
   SynthesisWorker worker(handOver_, Environment(), Observer());
-  worker.Start();
+  ASSERT_TRUE(worker.Start());
   std::this_thread::sleep_for(3 * SynthesisWorker::kPollInterval);
   EXPECT_TRUE(fake_.Calls().empty());
 }
 
 TEST_F(SynthesisWorkerTest, ClicksDuringAJobAreAbsorbedByIt) {
   SynthesisWorker worker(handOver_, Environment(), Observer());
-  worker.Start();
+  ASSERT_TRUE(worker.Start());
   fake_.Hold();
   handOver_.RequestSynthesis();
   ASSERT_TRUE(fake_.WaitForCalls(1, kPatience));
@@ -100,7 +101,7 @@ TEST_F(SynthesisWorkerTest, ClicksDuringAJobAreAbsorbedByIt) {
 
 TEST_F(SynthesisWorkerTest, EditsDuringAJobDoNotReachIt) {
   SynthesisWorker worker(handOver_, Environment(), Observer());
-  worker.Start();
+  ASSERT_TRUE(worker.Start());
   fake_.Hold();
   handOver_.ReplaceBodyText(Gbk("开始时的正文"));
   handOver_.RequestSynthesis();
@@ -112,42 +113,81 @@ TEST_F(SynthesisWorkerTest, EditsDuringAJobDoNotReachIt) {
   EXPECT_EQ(handOver_.CopyBodyText(), Gbk("后来改的"));
 }
 
-TEST_F(SynthesisWorkerTest, StopCancelsARunningJobAndRemovesItsFile) {
-  SynthesisWorker worker(handOver_, Environment(), Observer());
-  worker.Start();
-  fake_.SetAudio("");
-  fake_.Hold();
-  handOver_.RequestSynthesis();
-  ASSERT_TRUE(fake_.WaitForCalls(1, kPatience));
-  ASSERT_TRUE(std::filesystem::exists(fake_.Calls().at(0).path));
+TEST_F(SynthesisWorkerTest, StopEndsARunningJobKeepingItsWholeChunks) {
+  struct Case {
+    const char* name;
+    std::string written;  // what the job had written when the window closed
+  };
+  const Case cases[] = {{"nothing written yet", ""}, {"two whole chunks written", "chunk 1|chunk 2|"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(mutex_);
+      reports_.clear();
+    }
+    SynthesisWorker worker(handOver_, Environment(), Observer());
+    ASSERT_TRUE(worker.Start());
+    fake_.SetAudioBeforeHold(c.written);
+    fake_.Hold();
+    const std::size_t callsBefore = fake_.Calls().size();
+    handOver_.RequestSynthesis();
+    ASSERT_TRUE(fake_.WaitForCalls(callsBefore + 1, kPatience));
 
-  worker.Stop();
-  EXPECT_FALSE(worker.Running());
-  ASSERT_EQ(Reports(), 1u);
-  EXPECT_EQ(reports_[0].outcome.status, SynthesisStatus::Cancelled);
-  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+    const auto begin = std::chrono::steady_clock::now();
+    worker.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+    EXPECT_FALSE(worker.Running());
+    ASSERT_EQ(Reports(), 1u);
+    EXPECT_EQ(reports_[0].outcome.status, SynthesisStatus::Cancelled);
+    if (c.written.empty()) {
+      EXPECT_TRUE(reports_[0].outputFile.empty());
+    } else {
+      EXPECT_EQ(testing::ReadFile(reports_[0].outputFile), c.written);
+      std::filesystem::remove(reports_[0].outputFile);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+    EXPECT_EQ(handOver_.Pending(), 0);
+  }
 }
 
 TEST_F(SynthesisWorkerTest, StopWhenIdleEndsTheThread) {
   SynthesisWorker worker(handOver_, Environment(), Observer());
-  worker.Start();
+  ASSERT_TRUE(worker.Start());
+  EXPECT_TRUE(worker.Start());  // a second start changes nothing
+  const auto begin = std::chrono::steady_clock::now();
   worker.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
   EXPECT_FALSE(worker.Running());
   worker.Stop();  // a second stop is harmless
+}
+
+TEST_F(SynthesisWorkerTest, AThreadThatCannotBeMadeLeavesTheWorkerStopped) {
+  JobEnvironment environment = Environment();
+  environment.startThread = [](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  SynthesisWorker worker(handOver_, environment, Observer());
+  EXPECT_FALSE(worker.Start());
+  EXPECT_FALSE(worker.Running());
+  handOver_.RequestSynthesis();
+  worker.Stop();
+  EXPECT_TRUE(fake_.Calls().empty());
 }
 
 TEST(SynthesisHandOver, WaitEndsWithARequestOrAStop) {
   SynthesisHandOver handOver;
   std::atomic<bool> stop{false};
-  EXPECT_FALSE(handOver.WaitForRequest(1ms, stop));
+  const auto stopped = [&] { return stop.load(); };
+  EXPECT_FALSE(handOver.WaitForRequest(1ms, stopped));
 
   std::thread clicker([&] {
     std::this_thread::sleep_for(20ms);
     handOver.RequestSynthesis();
   });
-  EXPECT_TRUE(handOver.WaitForRequest(kPatience * 10, stop));
+  EXPECT_TRUE(handOver.WaitForRequest(kPatience * 10, stopped));
   clicker.join();
   EXPECT_EQ(handOver.Pending(), 1);
+  EXPECT_EQ(handOver.LatestJob(), 1u);
 
   handOver.EndJob();
   std::thread stopper([&] {
@@ -155,7 +195,7 @@ TEST(SynthesisHandOver, WaitEndsWithARequestOrAStop) {
     stop.store(true);
     handOver.Wake();
   });
-  EXPECT_FALSE(handOver.WaitForRequest(kPatience * 10, stop));
+  EXPECT_FALSE(handOver.WaitForRequest(kPatience * 10, stopped));
   stopper.join();
 }
 

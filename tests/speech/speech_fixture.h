@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include "tests/support/client_form.h"
 #include "tests/support/recording_server.h"
 #include "tests/support/temp_directory.h"
+#include "text/message_queue.h"
 #include "text/text.h"
 
 namespace lirato::speech_test {
@@ -115,7 +118,6 @@ class SpeechServiceTest : public ::testing::Test {
     outputPath_ = scratch_.path() / "out.mp3";
     std::filesystem::remove(outputPath_);
     progress_ = {};
-    cancelled_ = {};
   }
 
   [[nodiscard]] SynthesisOptions Options() const {
@@ -123,7 +125,6 @@ class SpeechServiceTest : public ::testing::Test {
     options.tokenHost = tokenHost_;
     options.speechHost = speechHost_;
     options.progress = progress_;
-    options.cancelled = cancelled_;
     return options;
   }
 
@@ -132,6 +133,24 @@ class SpeechServiceTest : public ::testing::Test {
 
   SynthesisOutcome Run(const Text& text) { return SynthesizeToFile(OutputText(), text, Options()); }
 
+  // Run on a thread of its own, so that a quit request posted to it ends with it.
+  // whileRunning gets that thread's id once its queue takes posts; with quitFirst the
+  // thread posts itself a quit request before the job starts.
+  SynthesisOutcome RunOnOwnThread(const Text& text, const std::function<void(ThreadId)>& whileRunning = {},
+                                  bool quitFirst = false) {
+    std::promise<ThreadId> started;
+    SynthesisOutcome outcome;
+    std::thread job([&] {
+      if (quitFirst) PostQuitToThread(CurrentThreadId());
+      started.set_value(CurrentThreadId());
+      outcome = Run(text);
+    });
+    const ThreadId id = started.get_future().get();
+    if (whileRunning) whileRunning(id);
+    job.join();
+    return outcome;
+  }
+
   RecordingServer token_;
   RecordingServer speech_;
   TempDirectory scratch_;
@@ -139,7 +158,6 @@ class SpeechServiceTest : public ::testing::Test {
   Text speechHost_;
   std::filesystem::path outputPath_;
   std::function<void(int32_t, int32_t)> progress_;
-  std::function<bool()> cancelled_;
 };
 
 }  // namespace lirato::speech_test

@@ -1,5 +1,6 @@
 // What a job leaves behind: the file, only ever holding audio, and the outcome it reports.
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "speech/synthesize_to_file.h"
 #include "tests/speech/speech_fixture.h"
 #include "text/code_page.h"
+#include "text/message_queue.h"
 
 namespace lirato::speech_test {
 namespace {
@@ -58,7 +60,7 @@ TEST_F(SynthesisOutcomes, SingleRequest) {
       {"audio type with error status",
        speechAnswers({.status = "500 Internal Server Error", .headers = {{"Content-Type", "audio/mp3"}}, .body = "x"}),
        SynthesisStatus::ServiceRefused, "", 1, std::nullopt},
-      {"empty audio reply", speechAnswers(AudioReply("")), SynthesisStatus::ServiceUnreachable, "", 1, std::nullopt},
+      {"empty audio reply", speechAnswers(AudioReply("")), SynthesisStatus::EmptyReply, "", 1, std::nullopt},
       {"reply broken off in the body",
        speechAnswers({.headers = {{"Content-Type", "audio/mp3"}}, .body = Repeat("A", 4000), .closeAfterBodyBytes = 100}),
        SynthesisStatus::ServiceUnreachable, "", 1, std::nullopt},
@@ -129,6 +131,7 @@ TEST_F(SynthesisOutcomes, AFailedChunkIsNotWrittenAndDoesNotStopTheLaterOnes) {
   EXPECT_EQ(outcome.failedChunks, 1);
   EXPECT_EQ(outcome.totalChunks, 3);
   EXPECT_EQ(outcome.serviceMessage, Gbk("文本过长"));
+  EXPECT_EQ(outcome.failedChunkNumbers, std::vector<int32_t>{2});
   EXPECT_EQ(ReadFile(outputPath_), "one|three|");
 }
 
@@ -165,6 +168,7 @@ TEST_F(SynthesisOutcomes, ChunkedJobStillSendsWhenTheFileCannotBeOpened) {
   const SynthesisOutcome outcome = Run(Text(TwoChunkText()));
   EXPECT_EQ(speech_.Requests().size(), 2u);
   EXPECT_EQ(outcome.status, SynthesisStatus::FileNotWritable);
+  EXPECT_EQ(outcome.fileError, ENOENT);
   EXPECT_EQ(outcome.failedChunks, 2);
 }
 
@@ -177,7 +181,9 @@ TEST_F(SynthesisOutcomes, AChunkThatDoesNotFitOnDiskIsCutOffAndReported) {
     outcome = Run(Text(TwoChunkText()));
   }
   EXPECT_EQ(outcome.status, SynthesisStatus::FileNotWritable);
+  EXPECT_EQ(outcome.fileError, EFBIG);
   EXPECT_EQ(outcome.failedChunks, 1);
+  EXPECT_EQ(outcome.failedChunkNumbers, std::vector<int32_t>{2});
   EXPECT_EQ(outcome.totalChunks, 2);
   EXPECT_EQ(ReadFile(outputPath_), "123456");
 }
@@ -207,30 +213,85 @@ TEST_F(SynthesisOutcomes, ProgressCountsEveryChunkSentAgainstTheTotal) {
   EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(SynthesisOutcomes, CancelStopsSendingAndRemovesTheUnfinishedFile) {
-  std::atomic<bool> stop = false;
-  progress_ = [&](int32_t, int32_t) { stop = true; };
-  cancelled_ = [&] { return stop.load(); };
-  const SynthesisOutcome outcome = Run(Text(ThreeChunkText()));
+// A quit request posted to the synthesising thread is how a job is stopped.
+TEST_F(SynthesisOutcomes, QuitStopsSendingAndKeepsTheWholeChunks) {
+  speech_.QueueReply(AudioReply("one|"));
+  progress_ = [](int32_t, int32_t) { PostQuitToThread(CurrentThreadId()); };
+  const SynthesisOutcome outcome = RunOnOwnThread(Text(ThreeChunkText()));
   EXPECT_EQ(outcome.status, SynthesisStatus::Cancelled);
   EXPECT_EQ(speech_.Requests().size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(outputPath_));
+  EXPECT_EQ(ReadFile(outputPath_), "one|");
 }
 
-TEST_F(SynthesisOutcomes, CancelAbandonsARequestThatHangs) {
-  speech_.SetResponder([](const RecordedRequest&) { return ScriptedReply{.neverReply = true}; });
-  const auto start = std::chrono::steady_clock::now();
-  cancelled_ = [&] { return std::chrono::steady_clock::now() - start > 300ms; };
-  const SynthesisOutcome outcome = Run(Text("hello"));
-  EXPECT_EQ(outcome.status, SynthesisStatus::Cancelled);
-  EXPECT_FALSE(std::filesystem::exists(outputPath_));
+TEST_F(SynthesisOutcomes, QuitAbandonsARequestThatHangsAndWritesNothingOfIt) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t requestsBeforeQuit;
+    std::optional<std::string> file;
+  };
+  const std::vector<Case> cases = {
+      {"single request", "hello", 1, std::nullopt},
+      {"second of three chunks", ThreeChunkText(), 2, "one|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    // Every request before the last one gets its audio; the last one hangs.
+    for (std::size_t i = 1; i < c.requestsBeforeQuit; ++i) speech_.QueueReply(AudioReply("one|"));
+    speech_.SetResponder([](const RecordedRequest&) { return ScriptedReply{.neverReply = true}; });
+    const auto start = std::chrono::steady_clock::now();
+    const SynthesisOutcome outcome = RunOnOwnThread(Text(c.text), [&](ThreadId job) {
+      ASSERT_TRUE(speech_.WaitForRequests(c.requestsBeforeQuit, 10s));
+      PostQuitToThread(job);
+    });
+    EXPECT_EQ(outcome.status, SynthesisStatus::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(ReadFile(outputPath_), c.file);
+  }
 }
 
-TEST_F(SynthesisOutcomes, CancelBeforeTheFirstRequestSendsNothing) {
-  cancelled_ = [] { return true; };
-  EXPECT_EQ(Run(Text(TwoChunkText())).status, SynthesisStatus::Cancelled);
+TEST_F(SynthesisOutcomes, QuitBeforeTheFirstRequestSendsNothing) {
+  EXPECT_EQ(RunOnOwnThread(Text(TwoChunkText()), {}, true).status, SynthesisStatus::Cancelled);
   EXPECT_TRUE(speech_.Requests().empty());
+  EXPECT_TRUE(token_.Requests().empty());
   EXPECT_FALSE(std::filesystem::exists(outputPath_));
+}
+
+// The caller's own open file: written, left open, and left for the caller to keep or remove.
+TEST_F(SynthesisOutcomes, IntoAnOpenFileTheCallerKeepsTheSay) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<ScriptedReply> replies;
+    SynthesisStatus status;
+    std::string content;
+  };
+  const std::vector<Case> cases = {
+      {"single request", "hello", {AudioReply("ID3 one")}, SynthesisStatus::Succeeded, "ID3 one"},
+      {"single request refused", "hello", {ErrorReply("502 Bad Gateway", "busy")}, SynthesisStatus::ServiceRefused, ""},
+      {"chunks, the middle one refused", ThreeChunkText(),
+       {AudioReply("one|"), ErrorReply("502 Bad Gateway", "busy"), AudioReply("three|")}, SynthesisStatus::ChunksFailed,
+       "one|three|"},
+      {"every chunk refused", TwoChunkText(),
+       {ErrorReply("502 Bad Gateway", "busy"), ErrorReply("502 Bad Gateway", "busy")}, SynthesisStatus::ServiceRefused,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    for (const ScriptedReply& reply : c.replies) speech_.QueueReply(reply);
+    OutputFile file = OutputFile::Reserve(scratch_.str(), {2019, 9, 5, 14, 7, 9});
+    ASSERT_TRUE(file.IsOpen());
+    const SynthesisOutcome outcome = SynthesizeToFile(file, Text(c.text), Options());
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.Size(), static_cast<int64_t>(c.content.size()));
+    const std::string path = file.path();
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ReadFile(path), c.content);
+    std::filesystem::remove(path);
+  }
 }
 
 SynthesisOutcome Outcome(SynthesisStatus status, int32_t failed, int32_t total, Text message = {}) {
@@ -242,7 +303,17 @@ SynthesisOutcome Outcome(SynthesisStatus status, int32_t failed, int32_t total, 
   return outcome;
 }
 
-TEST(DescribeOutcome, NamesTheReasonTheServiceMessageAndTheChunkCounts) {
+SynthesisOutcome WithChunks(SynthesisOutcome outcome, std::vector<int32_t> numbers) {
+  outcome.failedChunkNumbers = std::move(numbers);
+  return outcome;
+}
+
+SynthesisOutcome WithFileError(SynthesisOutcome outcome, int error) {
+  outcome.fileError = error;
+  return outcome;
+}
+
+TEST(DescribeOutcome, NamesTheReasonTheServiceMessageAndTheChunks) {
   struct Case {
     SynthesisOutcome outcome;
     Text expected;
@@ -253,12 +324,22 @@ TEST(DescribeOutcome, NamesTheReasonTheServiceMessageAndTheChunkCounts) {
       {Outcome(NoToken, 1, 1), Gbk("未能取得访问令牌")},
       {Outcome(NoToken, 1, 1, Gbk("令牌无效")), Gbk("未能取得访问令牌：令牌无效")},
       {Outcome(ServiceUnreachable, 1, 1), Gbk("服务不可达")},
+      {Outcome(EmptyReply, 1, 1), Gbk("服务返回空内容")},
       {Outcome(ServiceRefused, 1, 1, Gbk("令牌无效")), Gbk("服务拒绝：令牌无效")},
       {Outcome(ServiceRefused, 4, 4), Gbk("服务拒绝，4/4 段失败")},
+      {WithChunks(Outcome(ServiceRefused, 2, 2), {1, 2}), Gbk("服务拒绝，第1、2段失败（共2段）")},
       {Outcome(FileNotWritable, 1, 1), Gbk("文件无法写入")},
-      {Outcome(FileNotWritable, 1, 2), Gbk("文件无法写入，1/2 段失败")},
+      {WithFileError(Outcome(FileNotWritable, 1, 1), EACCES), Gbk("文件无法写入：没有写入权限")},
+      {WithFileError(Outcome(FileNotWritable, 1, 1), EROFS), Gbk("文件无法写入：只读文件系统")},
+      {WithFileError(Outcome(FileNotWritable, 1, 1), ENOSPC), Gbk("文件无法写入：磁盘已满")},
+      {WithFileError(Outcome(FileNotWritable, 1, 1), ENOENT), Gbk("文件无法写入：文件夹不存在")},
+      {WithFileError(Outcome(FileNotWritable, 1, 1), EIO), Gbk("文件无法写入：错误 5")},
+      {WithChunks(WithFileError(Outcome(FileNotWritable, 1, 3), ENOSPC), {3}),
+       Gbk("文件无法写入：磁盘已满，第3段失败（共3段）")},
       {Outcome(ChunksFailed, 3, 10), Gbk("3/10 段失败")},
-      {Outcome(ChunksFailed, 3, 10, Gbk("忙")), Gbk("3/10 段失败：忙")},
+      {WithChunks(Outcome(ChunksFailed, 2, 10), {2, 5}), Gbk("第2、5段失败（共10段）")},
+      {WithChunks(Outcome(ChunksFailed, 7, 10, Gbk("忙")), {1, 2, 3, 4, 5, 6, 9}),
+       Gbk("第1、2、3、4、5等7段失败（共10段）：忙")},
       {Outcome(Cancelled, 0, 5), Gbk("已取消")},
   };
   for (const Case& c : cases) {

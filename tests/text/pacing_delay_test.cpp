@@ -111,42 +111,50 @@ TEST(DelayWithMessagePump, MessagesAlreadyQueuedRunDuringThePause) {
   });
 }
 
-TEST(DelayWithMessagePump, NeverRemovesAQuitRequest) {
+TEST(DelayWithMessagePump, QuitRequestEndsThePauseAndStaysQueued) {
   OnFreshThread([] {
     std::string trace;
     const ThreadId self = CurrentThreadId();
     PostToThread(self, [&] { trace += 'a'; });
     PostQuitToThread(self);
     PostToThread(self, [&] { trace += 'b'; });
-    EXPECT_GE(ElapsedMs([] { DelayWithMessagePump(30); }), 30) << "a quit request does not end the pause";
+    EXPECT_LT(ElapsedMs([] { DelayWithMessagePump(2, 1); }), 1000) << "a queued quit request ends the pause";
     EXPECT_EQ(trace, "a");
+    EXPECT_TRUE(QuitPending());
+    // Still queued, so the next pause ends at once too.
+    EXPECT_LT(ElapsedMs([] { DelayWithMessagePump(2, 1); }), 1000);
     EXPECT_TRUE(QuitPending());
   });
 }
 
-// With a quit request at the head and more posts arriving, the pause still sleeps rather
-// than spinning over the queue it cannot drain.
-TEST(DelayWithMessagePump, BlockedQueueDoesNotSpin) {
+// A quit posted from another thread while the pause waits ends it without waiting for the
+// timer; messages posted before it still run, and the pause never spins on the queue.
+TEST(DelayWithMessagePump, QuitPostedDuringThePauseEndsIt) {
   std::promise<ThreadId> pausing;
-  std::atomic<bool> done{false};
+  std::atomic<int> ran{0};
+  double elapsedMs = 0;
   double cpuMs = 0;
+  bool quitLeft = false;
   std::thread pauser([&] {
     pausing.set_value(CurrentThreadId());
-    PostQuitToThread(CurrentThreadId());
     timespec before{};
     timespec after{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
-    DelayWithMessagePump(300);
+    elapsedMs = ElapsedMs([] { DelayWithMessagePump(10, 1); });
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
     cpuMs = static_cast<double>(after.tv_sec - before.tv_sec) * 1e3 + static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e6;
-    done = true;
+    quitLeft = QuitPending();
   });
   const ThreadId target = pausing.get_future().get();
-  for (int i = 0; i < 5 && !done; ++i) {
-    PostToThread(target, [] {});
+  for (int i = 0; i < 5; ++i) {
+    PostToThread(target, [&] { ++ran; });
     std::this_thread::sleep_for(milliseconds(20));
   }
+  PostQuitToThread(target);
   pauser.join();
+  EXPECT_EQ(ran.load(), 5);
+  EXPECT_LT(elapsedMs, 5000) << "the quit request did not end a ten-second pause";
+  EXPECT_TRUE(quitLeft);
   EXPECT_LT(cpuMs, 150) << "the pause used the processor instead of waiting";
 }
 

@@ -1,0 +1,39 @@
+#include "app/output_folder.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "speech/output_file.h"
+
+namespace lirato {
+
+std::string ProgramDirectory() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return DirectoryWithoutTrailingSeparator(std::filesystem::current_path(error).string());
+  return DirectoryWithoutTrailingSeparator(exe.parent_path().string());
+}
+
+bool FolderIsWritable(const std::string& folder) {
+  // "" is the root, as ProgramDirectory gives it.
+  const std::string path = folder.empty() ? "/" : folder;
+  std::error_code error;
+  // access() asks the kernel with the process's own rights: it sees read-only mounts and
+  // permissions alike.
+  return std::filesystem::is_directory(path, error) && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string ChooseOutputFolder(const std::string& programDirectory, const std::string& musicFolder,
+                               const std::string& homeFolder) {
+  if (FolderIsWritable(programDirectory)) return programDirectory;
+  if (!musicFolder.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(musicFolder, error);
+    if (FolderIsWritable(musicFolder)) return DirectoryWithoutTrailingSeparator(musicFolder);
+  }
+  return DirectoryWithoutTrailingSeparator(homeFolder);
+}
+
+}  // namespace lirato
