@@ -418,48 +418,47 @@ class Connection : public ConnectionBudget::Member, public std::enable_shared_fr
   }
 
   void WriteChunk() {
-    auto& body = out_.response->body();
-    body.data = out_.chunk.data();
-    body.size = out_.chunk.size();
-    body.more = true;
-    out_.writing = true;
-    Lowest().expires_after(server_.options.writeTimeout);
-    http::async_write(stream_, *out_.serializer,
-                      [self = this->shared_from_this()](beast::error_code error, std::size_t) {
-                        self->out_.writing = false;
-                        if (error == http::error::need_buffer) error = {};
-                        if (error) return self->Abort();
-                        self->out_.sent += self->out_.chunk.size();
-                        self->out_.chunk.clear();
-                        self->Pump();
-                      });
+    WriteBody(out_.chunk.data(), out_.chunk.size(), true, [](const auto& self) {
+      self->out_.sent += self->out_.chunk.size();
+      self->out_.chunk.clear();
+      self->Pump();
+    });
   }
 
   void EndStreaming() {
     // A reply that failed after its header went out cannot become an error any more: it
     // ends without its last chunk, which the client sees as a broken transfer.
     if (out_.outcome != SynthesisOutcomeKind::Audio) return Abort();
+    WriteBody(nullptr, 0, false, [](const auto& self) {
+      self->server_.Log(self->endpoint_, View(self->request_.method_string()), View(self->request_.target()), 200,
+                        self->out_.sent, self->started_);
+      const bool again = self->out_.keepAlive;
+      self->reply_.reset();
+      self->holder_.reset();
+      self->out_.Reset();
+      self->AfterWatch([self, again] {
+        if (again) return self->NextRequest();
+        self->Close();
+      });
+    });
+  }
+
+  // One piece of the streamed body (more = false: the last chunk); then() runs once it is
+  // on the wire, and a failed write aborts the reply instead.
+  template <typename Then>
+  void WriteBody(void* data, std::size_t size, bool more, Then then) {
     auto& body = out_.response->body();
-    body.data = nullptr;
-    body.size = 0;
-    body.more = false;
+    body.data = data;
+    body.size = size;
+    body.more = more;
     out_.writing = true;
     Lowest().expires_after(server_.options.writeTimeout);
     http::async_write(stream_, *out_.serializer,
-                      [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+                      [self = this->shared_from_this(), then](beast::error_code error, std::size_t) {
                         self->out_.writing = false;
                         if (error == http::error::need_buffer) error = {};
                         if (error) return self->Abort();
-                        self->server_.Log(self->endpoint_, View(self->request_.method_string()),
-                                          View(self->request_.target()), 200, self->out_.sent, self->started_);
-                        const bool again = self->out_.keepAlive;
-                        self->reply_.reset();
-                        self->holder_.reset();
-                        self->out_.Reset();
-                        self->AfterWatch([self, again] {
-                          if (again) return self->NextRequest();
-                          self->Close();
-                        });
+                        then(self);
                       });
   }
 

@@ -4,12 +4,6 @@
 // trusting the installed CA, goes through both sockets.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,10 +17,10 @@
 #include "net/transport_settings.h"
 #include "speech/output_file.h"
 #include "speech/synthesize_to_file.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loopback_port.h"
 #include "tests/support/temp_directory.h"
 #include "text/code_page.h"
-
-extern char** environ;
 
 namespace lirato::testing {
 namespace {
@@ -52,65 +46,6 @@ std::vector<std::string> Words(const std::string& line) {
   for (std::string word; in >> word;) words.push_back(word);
   return words;
 }
-
-// A port of 127.0.0.1 that is free now: bound and let go.
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
-
-bool Accepting(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
-}
-
-// A child process, ended with SIGTERM (then SIGKILL) when the test ends.
-class Child {
- public:
-  Child(const std::vector<std::string>& words, const std::filesystem::path& log) {
-    std::vector<char*> argv;
-    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-      std::this_thread::sleep_for(50ms);
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  [[nodiscard]] bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
-
- private:
-  pid_t pid_ = -1;
-};
 
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -151,8 +86,8 @@ TEST(InstalledService, SocketActivatedServiceRunsAJobThroughBothSockets) {
   ASSERT_EQ(execStart.size(), 1u);
 
   // The unit's addresses on ports of this test's own, in the unit's order: token, then speech.
-  const int tokenPort = FreePort();
-  const int speechPort = FreePort();
+  const int tokenPort = FreeLoopbackPort();
+  const int speechPort = FreeLoopbackPort();
   ASSERT_GT(tokenPort, 0);
   ASSERT_GT(speechPort, 0);
   ASSERT_NE(tokenPort, speechPort);
@@ -162,7 +97,7 @@ TEST(InstalledService, SocketActivatedServiceRunsAJobThroughBothSockets) {
 
   TempDirectory scratch;
   const auto log = scratch.path() / "service.log";
-  Child activator(words, log);
+  ChildProcess activator(words, log);
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   bool listening = false;
   while (!listening && activator.Running() && std::chrono::steady_clock::now() < deadline) {
@@ -183,7 +118,7 @@ TEST(InstalledService, SocketActivatedServiceRunsAJobThroughBothSockets) {
   const SynthesisOutcome outcome = SynthesizeToFile(file, Gbk("你好，世界。"), options);
   EXPECT_TRUE(outcome.succeeded()) << DescribeOutcome(outcome).str() << "\n" << ReadAll(log);
   EXPECT_GT(file.Size(), 1000);
-  EXPECT_TRUE(Accepting(tokenPort));
+  EXPECT_TRUE(AcceptsOnLoopback(tokenPort));
   EXPECT_TRUE(activator.Running());
   // It answered on the sockets it was given and bound no port of its own.
   EXPECT_NE(ReadAll(log).find("token-port=" + std::to_string(tokenPort) + " speech-port=" + std::to_string(speechPort)),

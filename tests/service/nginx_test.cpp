@@ -1,12 +1,6 @@
 // deploy/nginx.conf in front of two service instances on 127.0.0.1: the project's client
 // runs a job through it, its requests reach both instances, and the MP3 decodes whole.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -20,10 +14,10 @@
 #include "tests/service/audio_check.h"
 #include "tests/service/service_load.h"
 #include "tests/service/service_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loopback_port.h"
 #include "tests/support/temp_directory.h"
 #include "text/code_page.h"
-
-extern char** environ;
 
 namespace lirato::testing {
 namespace {
@@ -31,33 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string ReadWhole(const std::filesystem::path& path) { return ReadFile(path).value_or(""); }
-
-// A port that was free a moment ago.
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
-
-bool Accepts(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
-}
 
 // The shipped configuration with the example ports swapped for the test's, its files kept
 // in a directory of the test's own and every request logged with the instance it went to.
@@ -78,33 +45,6 @@ std::string TestConfiguration(const std::map<std::string, int>& ports, const std
   return text;
 }
 
-class Nginx {
- public:
-  Nginx(const std::filesystem::path& configuration, const std::filesystem::path& prefix) {
-    std::vector<std::string> words{LIRATO_NGINX_PROGRAM, "-p", prefix.string(), "-c", configuration.string(),
-                                   "-g", "daemon off;"};
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, words[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  }
-  ~Nginx() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGQUIT);
-    for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-    if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Nginx(const Nginx&) = delete;
-  Nginx& operator=(const Nginx&) = delete;
-  [[nodiscard]] bool Spawned() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
 TEST(BehindNginx, AClientJobIsBalancedOverTwoInstancesAndItsMp3DecodesWhole) {
   TempDirectory directory;
   const auto key = directory.path() / "token.key";
@@ -113,8 +53,8 @@ TEST(BehindNginx, AClientJobIsBalancedOverTwoInstancesAndItsMp3DecodesWhole) {
   ServiceProcess second({"--workers=1", "--token-key=" + key.string()});
   ASSERT_TRUE(first.Started() && second.Started());
 
-  const int speechPort = FreePort();
-  const int tokenPort = FreePort();
+  const int speechPort = FreeLoopbackPort();
+  const int tokenPort = FreeLoopbackPort();
   const auto configuration = directory.path() / "nginx.conf";
   WriteFile(configuration, TestConfiguration({{"18080", speechPort},
                                                      {"18081", first.SpeechPort()},
@@ -123,10 +63,12 @@ TEST(BehindNginx, AClientJobIsBalancedOverTwoInstancesAndItsMp3DecodesWhole) {
                                                      {"18444", first.TokenPort()},
                                                      {"18445", second.TokenPort()}},
                                                     directory.path()));
-  Nginx nginx(configuration, directory.path());
+  ChildProcess nginx({LIRATO_NGINX_PROGRAM, "-p", directory.path().string(), "-c", configuration.string(), "-g",
+                     "daemon off;"},
+                    {}, SIGQUIT);
   ASSERT_TRUE(nginx.Spawned());
-  for (int i = 0; i < 100 && !(Accepts(speechPort) && Accepts(tokenPort)); ++i) std::this_thread::sleep_for(50ms);
-  ASSERT_TRUE(Accepts(speechPort) && Accepts(tokenPort)) << ReadWhole(directory.path() / "error.log");
+  for (int i = 0; i < 100 && !(AcceptsOnLoopback(speechPort) && AcceptsOnLoopback(tokenPort)); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(AcceptsOnLoopback(speechPort) && AcceptsOnLoopback(tokenPort)) << ReadWhole(directory.path() / "error.log");
 
   // Long enough for several chunks, so that several requests go through.
   std::string text;
