@@ -126,7 +126,7 @@ bool InitializeSpeechEngine() {
   return true;
 }
 
-SynthesisOutcomeKind Synthesize(const SynthesisJob& job, const SynthesisSettings& settings, const AudioSink& sink) {
+SynthesisOutcomeKind Synthesize(const SpeechTask& job, const SynthesisSettings& settings, const AudioSink& sink) {
   if (!InitializeSpeechEngine()) return SynthesisOutcomeKind::Failed;
   if (espeak_SetVoiceByName(EspeakVoiceName(job.voice)) != EE_OK) return SynthesisOutcomeKind::Failed;
   espeak_SetParameter(espeakRATE, EspeakRate(job.speed), 0);
@@ -169,7 +169,7 @@ SynthesisOutcomeKind Synthesize(const SynthesisJob& job, const SynthesisSettings
   return SynthesisOutcomeKind::Audio;
 }
 
-SynthesisResult Synthesize(const SynthesisJob& job, const SynthesisSettings& settings) {
+SynthesisResult Synthesize(const SpeechTask& job, const SynthesisSettings& settings) {
   SynthesisResult result;
   result.outcome = Synthesize(job, settings, [&](std::string_view bytes) {
     result.audio += bytes;

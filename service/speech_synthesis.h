@@ -50,10 +50,10 @@ bool InitializeSpeechEngine();
 // that gives no sound at all (punctuation only) gives a tenth of a second of silence, so
 // that every reply decodes. Bytes already handed on stay valid only when the outcome is
 // Audio. Not thread-safe: one call at a time per process.
-[[nodiscard]] SynthesisOutcomeKind Synthesize(const SynthesisJob& job, const SynthesisSettings& settings,
+[[nodiscard]] SynthesisOutcomeKind Synthesize(const SpeechTask& job, const SynthesisSettings& settings,
                                               const AudioSink& sink);
 
 // The same, collected into one reply body (empty unless the outcome is Audio).
-[[nodiscard]] SynthesisResult Synthesize(const SynthesisJob& job, const SynthesisSettings& settings);
+[[nodiscard]] SynthesisResult Synthesize(const SpeechTask& job, const SynthesisSettings& settings);
 
 }  // namespace lirato::service

@@ -84,7 +84,7 @@ struct SynthesisPool::Worker {
 
   // Runs job, putting its audio into reply; *retry is set when the worker was lost before
   // any audio went out, so that the job may run again on a fresh worker.
-  SynthesisOutcomeKind Run(const SynthesisJob& job, ReplyStream& reply, const SynthesisPoolOptions& options,
+  SynthesisOutcomeKind Run(const SpeechTask& job, ReplyStream& reply, const SynthesisPoolOptions& options,
                            bool* retry) {
     *retry = false;
     if (pid < 0 && !Spawn(options)) {
@@ -152,7 +152,7 @@ bool SynthesisPool::Start() {
   return true;
 }
 
-bool SynthesisPool::Submit(SynthesisJob job, std::shared_ptr<ReplyStream> reply) {
+bool SynthesisPool::Submit(SpeechTask job, std::shared_ptr<ReplyStream> reply) {
   {
     const std::lock_guard lock(mutex_);
     if (!started_ || stopping_) return false;
@@ -164,7 +164,7 @@ bool SynthesisPool::Submit(SynthesisJob job, std::shared_ptr<ReplyStream> reply)
   return true;
 }
 
-bool SynthesisPool::Submit(SynthesisJob job, Completion done) {
+bool SynthesisPool::Submit(SpeechTask job, Completion done) {
   struct Collected {
     std::weak_ptr<ReplyStream> reply;
     std::string audio;

@@ -55,9 +55,9 @@ class SynthesisPool {
   // worker broke, stalled or the pool stopped). A worker that cannot take the job or dies
   // before its first byte of audio is replaced and the job tried once more. False, and
   // reply untouched, when the queue is full or the pool is not running.
-  bool Submit(SynthesisJob job, std::shared_ptr<ReplyStream> reply);
+  bool Submit(SpeechTask job, std::shared_ptr<ReplyStream> reply);
   // The same, with the whole reply handed to done once, on a pool thread.
-  bool Submit(SynthesisJob job, Completion done);
+  bool Submit(SpeechTask job, Completion done);
 
   // Jobs queued or running, and those queued only.
   [[nodiscard]] std::size_t Outstanding() const;
@@ -69,7 +69,7 @@ class SynthesisPool {
  private:
   struct Worker;
   struct Pending {
-    SynthesisJob job;
+    SpeechTask job;
     std::shared_ptr<ReplyStream> reply;
   };
   void Drive(Worker& worker);

@@ -1,6 +1,6 @@
 // The speech endpoint's form: decoding and checking every field of a /text2audio body.
 //
-//   auto parsed = ParseSynthesisRequest(body, limits, [&](auto tok) { return store.IsValid(tok); });
+//   auto parsed = ParseSynthesisRequest(body, limits, [&](auto tok) { return signer.IsValid(tok, now); });
 //   if (auto* error = std::get_if<ServiceError>(&parsed)) reply(*error);
 #pragma once
 
@@ -17,18 +17,18 @@
 namespace lirato::service {
 
 // What a synthesis worker needs: the UTF-8 text and the checked settings.
-struct SynthesisJob {
+struct SpeechTask {
   std::string text;
   Voice voice = Voice::Default;
   int speed = 5;
   int pitch = 5;
   int volume = 5;
   AudioFormat format = AudioFormat::Mp3;
-  friend bool operator==(const SynthesisJob&, const SynthesisJob&) = default;
+  friend bool operator==(const SpeechTask&, const SpeechTask&) = default;
 };
 
 struct SynthesisRequest {
-  SynthesisJob job;
+  SpeechTask job;
   std::string token;
   std::string clientIdentifier;  // cuid
 };

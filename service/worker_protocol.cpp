@@ -22,7 +22,7 @@ std::uint32_t GetUint32(std::string_view bytes, std::size_t at) {
 
 }  // namespace
 
-std::string EncodeJobFrame(const SynthesisJob& job) {
+std::string EncodeJobFrame(const SpeechTask& job) {
   std::string frame = "LSJ1";
   frame.push_back(static_cast<char>(job.voice));
   frame.push_back(static_cast<char>(job.speed));
@@ -40,7 +40,7 @@ std::optional<std::uint32_t> JobTextLength(std::string_view header) {
   return GetUint32(header, 12);
 }
 
-std::optional<SynthesisJob> DecodeJobFrame(std::string_view frame) {
+std::optional<SpeechTask> DecodeJobFrame(std::string_view frame) {
   const auto length = JobTextLength(frame);
   if (!length || frame.size() - kJobHeaderBytes != *length) return std::nullopt;
   const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(frame[at]); };
@@ -51,7 +51,7 @@ std::optional<SynthesisJob> DecodeJobFrame(std::string_view frame) {
   if (byte(8) < static_cast<int>(AudioFormat::Mp3) || byte(8) > static_cast<int>(AudioFormat::Wav)) {
     return std::nullopt;
   }
-  SynthesisJob job;
+  SpeechTask job;
   job.voice = static_cast<Voice>(byte(4));
   job.speed = byte(5);
   job.pitch = byte(6);

@@ -3,7 +3,7 @@
 // other; and a ready frame once a worker has loaded its voice data.
 //
 //   std::string frame = EncodeJobFrame(job);        // written by the service
-//   std::optional<SynthesisJob> job = DecodeJobFrame(frame);  // read by the worker
+//   std::optional<SpeechTask> job = DecodeJobFrame(frame);  // read by the worker
 #pragma once
 
 #include <chrono>
@@ -23,12 +23,12 @@ inline constexpr std::size_t kJobHeaderBytes = 16;    // "LSJ1", 8 setting bytes
 inline constexpr std::size_t kReplyHeaderBytes = 8;  // "LSD1" and a length, or "LSE1" and an outcome
 
 // The whole job frame: header then the text.
-[[nodiscard]] std::string EncodeJobFrame(const SynthesisJob& job);
+[[nodiscard]] std::string EncodeJobFrame(const SpeechTask& job);
 // Text length announced by a job header, or nullopt when the header is not one.
 [[nodiscard]] std::optional<std::uint32_t> JobTextLength(std::string_view header);
 // The job of a whole frame, or nullopt when any setting is out of range or the text
 // length disagrees with the frame.
-[[nodiscard]] std::optional<SynthesisJob> DecodeJobFrame(std::string_view frame);
+[[nodiscard]] std::optional<SpeechTask> DecodeJobFrame(std::string_view frame);
 
 // An audio frame: header then the bytes. An empty one says the worker is still busy.
 [[nodiscard]] std::string EncodeAudioFrame(std::string_view audio);

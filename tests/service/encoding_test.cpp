@@ -42,14 +42,14 @@ TEST(WavHeader, DescribesSixteenBitPcm) {
 }
 
 TEST(WorkerFrames, JobSurvivesTheRoundTrip) {
-  const SynthesisJob job{"\xE4\xBD\xA0 <b>&", Voice::ExpressiveMale, 0, 9, 7, AudioFormat::Pcm8k};
+  const SpeechTask job{"\xE4\xBD\xA0 <b>&", Voice::ExpressiveMale, 0, 9, 7, AudioFormat::Pcm8k};
   const std::string frame = EncodeJobFrame(job);
   EXPECT_EQ(JobTextLength(frame), job.text.size());
   EXPECT_EQ(DecodeJobFrame(frame), job);
 }
 
 TEST(WorkerFrames, DamagedJobFramesAreRefused) {
-  const std::string good = EncodeJobFrame(SynthesisJob{"abc"});
+  const std::string good = EncodeJobFrame(SpeechTask{"abc"});
   std::vector<std::string> bad{good.substr(0, good.size() - 1), good + "x", "LSJ2" + good.substr(4), ""};
   for (const std::size_t at : {4u, 5u, 6u, 7u, 8u}) {
     std::string damaged = good;

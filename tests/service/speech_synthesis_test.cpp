@@ -21,7 +21,7 @@ std::string Repeat(const std::string& text, int times) {
 }
 
 SynthesisResult Speak(const std::string& text, AudioFormat format, int speed = 5) {
-  SynthesisJob job{text};
+  SpeechTask job{text};
   job.format = format;
   job.speed = speed;
   return Synthesize(job, {});
@@ -71,7 +71,7 @@ TEST(Synthesize, ChineseLastsAFifthToAThirdOfASecondPerCharacter) {
                         Case{"他每天早上六点起床，先跑步半小时，然后吃早饭。", 20}}) {
     SCOPED_TRACE(c.text);
     for (const Voice voice : kVoices) {
-      SynthesisJob job{c.text, voice};
+      SpeechTask job{c.text, voice};
       job.format = AudioFormat::Wav;
       const SynthesisResult result = Synthesize(job, {});
       ASSERT_EQ(result.outcome, SynthesisOutcomeKind::Audio);
@@ -134,7 +134,7 @@ TEST(Synthesize, EveryVoiceSpeaks) {
   for (const Voice voice : {Voice::Default, Voice::StandardFemale, Voice::StandardMale, Voice::ExpressiveMale,
                             Voice::ExpressiveFemale}) {
     SCOPED_TRACE(static_cast<int>(voice));
-    SynthesisJob job{kSentence, voice};
+    SpeechTask job{kSentence, voice};
     job.format = AudioFormat::Wav;
     const SynthesisResult result = Synthesize(job, {});
     ASSERT_EQ(result.outcome, SynthesisOutcomeKind::Audio);
@@ -162,12 +162,12 @@ TEST(Synthesize, MarkupAndPhonemeBracketsAreReadAsText) {
 }
 
 TEST(Synthesize, SpeechPastTheLimitIsRefusedNotCut) {
-  SynthesisJob job{Repeat(kSentence, 4)};
+  SpeechTask job{Repeat(kSentence, 4)};
   const SynthesisResult result = Synthesize(job, {.maxAudioSeconds = 2});
   EXPECT_EQ(result.outcome, SynthesisOutcomeKind::AudioTooLong);
   EXPECT_TRUE(result.audio.empty());
   // The engine is still usable afterwards.
-  EXPECT_EQ(Synthesize(SynthesisJob{kSentence}, {}).outcome, SynthesisOutcomeKind::Audio);
+  EXPECT_EQ(Synthesize(SpeechTask{kSentence}, {}).outcome, SynthesisOutcomeKind::Audio);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ SynthesisPoolOptions ShellWorker(const std::string& script, std::chrono::millise
           .jobTimeout = timeout};
 }
 
-std::future<SynthesisResult> SubmitFor(SynthesisPool& pool, SynthesisJob job, bool* accepted) {
+std::future<SynthesisResult> SubmitFor(SynthesisPool& pool, SpeechTask job, bool* accepted) {
   auto promise = std::make_shared<std::promise<SynthesisResult>>();
   auto future = promise->get_future();
   *accepted = pool.Submit(std::move(job), [promise](SynthesisResult result) { promise->set_value(std::move(result)); });
@@ -38,7 +38,7 @@ TEST(SynthesisPool, RunsJobsOnSeveralWorkers) {
   std::vector<std::future<SynthesisResult>> results;
   for (int i = 0; i < 6; ++i) {
     bool accepted = false;
-    SynthesisJob job{"你好，第" + std::to_string(i) + "句。"};
+    SpeechTask job{"你好，第" + std::to_string(i) + "句。"};
     job.format = i % 2 == 0 ? AudioFormat::Mp3 : AudioFormat::Wav;
     results.push_back(SubmitFor(pool, job, &accepted));
     EXPECT_TRUE(accepted);
@@ -55,15 +55,15 @@ TEST(SynthesisPool, QueueIsBoundedAndStopFailsWhatWaits) {
   SynthesisPool pool(ShellWorker("exec sleep 30", 20s));
   ASSERT_TRUE(pool.Start());
   bool accepted = false;
-  auto running = SubmitFor(pool, SynthesisJob{"a"}, &accepted);
+  auto running = SubmitFor(pool, SpeechTask{"a"}, &accepted);
   ASSERT_TRUE(accepted);
   for (int i = 0; i < 500 && pool.Queued() > 0; ++i) std::this_thread::sleep_for(10ms);
   std::vector<std::future<SynthesisResult>> waiting;
   for (int i = 0; i < 4; ++i) {
-    waiting.push_back(SubmitFor(pool, SynthesisJob{"b"}, &accepted));
+    waiting.push_back(SubmitFor(pool, SpeechTask{"b"}, &accepted));
     EXPECT_TRUE(accepted);
   }
-  auto refused = SubmitFor(pool, SynthesisJob{"c"}, &accepted);
+  auto refused = SubmitFor(pool, SpeechTask{"c"}, &accepted);
   EXPECT_FALSE(accepted);
   EXPECT_EQ(pool.Outstanding(), 5u);
 
@@ -72,7 +72,7 @@ TEST(SynthesisPool, QueueIsBoundedAndStopFailsWhatWaits) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_EQ(running.get().outcome, SynthesisOutcomeKind::Failed);
   for (auto& future : waiting) EXPECT_EQ(future.get().outcome, SynthesisOutcomeKind::Failed);
-  EXPECT_FALSE(pool.Submit(SynthesisJob{"d"}, [](SynthesisResult) {}));
+  EXPECT_FALSE(pool.Submit(SpeechTask{"d"}, [](SynthesisResult) {}));
 }
 
 TEST(SynthesisPool, HungOrDyingWorkersFailTheirJobInTimeAndAreReplaced) {
@@ -82,7 +82,7 @@ TEST(SynthesisPool, HungOrDyingWorkersFailTheirJobInTimeAndAreReplaced) {
     ASSERT_TRUE(pool.Start());
     for (int round = 0; round < 2; ++round) {
       bool accepted = false;
-      auto result = SubmitFor(pool, SynthesisJob{"a"}, &accepted);
+      auto result = SubmitFor(pool, SpeechTask{"a"}, &accepted);
       ASSERT_TRUE(accepted);
       ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
       EXPECT_EQ(result.get().outcome, SynthesisOutcomeKind::Failed);
@@ -98,7 +98,7 @@ TEST(SynthesisPool, StartFailsWhenAWorkerCannotStart) {
     SCOPED_TRACE(options.program);
     SynthesisPool pool(options);
     EXPECT_FALSE(pool.Start());
-    EXPECT_FALSE(pool.Submit(SynthesisJob{"a"}, [](SynthesisResult) {}));
+    EXPECT_FALSE(pool.Submit(SpeechTask{"a"}, [](SynthesisResult) {}));
   }
 }
 

@@ -46,7 +46,7 @@ TEST(ParseSynthesisRequest, OptionalSettingsTakeTheirDefaultsAndFieldOrderDoesNo
   const auto parsed =
       Parse("tok=good&ctp=1&cuid=c&lan=zh&tex=" + kHello);
   ASSERT_TRUE(std::holds_alternative<SynthesisRequest>(parsed));
-  EXPECT_EQ(std::get<SynthesisRequest>(parsed).job, (SynthesisJob{"\xE4\xBD\xA0\xE5\xA5\xBD"}));
+  EXPECT_EQ(std::get<SynthesisRequest>(parsed).job, (SpeechTask{"\xE4\xBD\xA0\xE5\xA5\xBD"}));
 }
 
 TEST(ParseSynthesisRequest, EachBadFieldGivesItsError) {
