@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs ctest in a build tree. Under CI (CI=true) a skipped test fails the run: a test that
-# skips itself must never pass for green there. Elsewhere a test may still skip when the
-# machine lacks a privilege it needs, and says why.
+# Runs ctest in a build tree. A skipped test fails the run, whatever the environment says:
+# a test that did not run must never pass for green. A developer whose machine lacks a
+# privilege a test needs (mounting a small tmpfs or a read-only bind) may set
+# LIRATO_ALLOW_SKIPS=1 to see the rest; each skipped test then says why.
 #   bash scripts/ctest.sh <build-dir> [ctest arguments...]
 set -euo pipefail
 dir=$1; shift
@@ -12,8 +13,8 @@ status=0
 ctest --test-dir "$dir" "$@" 2>&1 | tee "$log" || status=$?
 [ "$status" -eq 0 ] || exit "$status"
 
-if [ "${CI:-}" = true ] && grep -q '(Skipped)' "$log"; then
-  echo "== ${dir}: tests were skipped, which CI does not accept:" >&2
+if [ "${LIRATO_ALLOW_SKIPS:-}" != 1 ] && grep -q '(Skipped)' "$log"; then
+  echo "== ${dir}: tests were skipped (set LIRATO_ALLOW_SKIPS=1 to accept that on this machine):" >&2
   grep '(Skipped)' "$log" >&2
   exit 1
 fi
