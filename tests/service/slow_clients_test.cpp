@@ -54,9 +54,16 @@ TEST(SlowClients, NonReadingClientsWithLargeRepliesKeepMemoryBounded) {
               kNonReadingClients, peakMiB);
   ::testing::Test::RecordProperty("non_reading_peak_rss_mib", std::to_string(peakMiB));
   EXPECT_LT(peakMiB, kMaxTreeRssMiB);
-  // The replies did start: the first clients have audio waiting for them.
-  const std::string first = clients.front()->Read(2s, 64);
-  EXPECT_EQ(first.rfind("HTTP/1.1 200", 0), 0u) << first;
+  // The replies did start: the clients whose jobs took the workers have audio waiting.
+  // Which clients those are depends on the order the service finished reading them.
+  std::string started;
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    const std::string head = clients[i]->Read(started.empty() ? 2000ms : 100ms, 64);
+    if (head.rfind("HTTP/1.1 200", 0) == 0) started += " " + std::to_string(i);
+    else if (!head.empty()) ADD_FAILURE() << "client " << i << " got: " << head;
+  }
+  std::printf("clients whose replies had started:%s\n", started.c_str());
+  EXPECT_FALSE(started.empty()) << "no reply had started";
   clients.clear();
   EXPECT_EQ(FetchToken(service).size(), 64u);
 }
