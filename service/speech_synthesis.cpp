@@ -23,6 +23,8 @@ namespace {
 int engineRate = 0;  // espeak-ng's sample rate once initialised
 const mandarin::MandarinFrontEnd* frontEnd = nullptr;
 constexpr int kMaxWavSeconds = 1800;
+// About 4 s of MP3 or half a second of 16 kHz PCM.
+constexpr std::size_t kBatchBytes = 16 * 1024;
 
 // espeak-ng's samples on their way to the encoder thread, so that synthesis and
 // resampling/encoding run side by side. Bounded, so that a slow encoder or a sink held
@@ -98,14 +100,20 @@ int OnSamples(short* samples, int count, espeak_EVENT* events) {
   return 0;
 }
 
-// The encoder thread: resamples and encodes each block and hands the bytes on at once.
+// The encoder thread: resamples and encodes each block and hands the bytes on in batches,
+// since a few dozen bytes per block would cost the worker, the service and the client a
+// write, a wake-up and an HTTP chunk each. Between batches the sink gets no bytes, as a
+// sign of progress.
 void EncodeBlocks(SampleQueue& queue, AudioEncoder& encoder, const AudioSink& sink) {
+  std::string batch;
   while (auto block = queue.Pop()) {
-    if (!encoder.Add(block->data(), block->size()) || !sink(encoder.TakeOutput())) {
-      queue.Stop();
-      return;
-    }
+    if (!encoder.Add(block->data(), block->size())) return queue.Stop();
+    batch += encoder.TakeOutput();
+    const bool full = batch.size() >= kBatchBytes;
+    if (!sink(full ? std::string_view(batch) : std::string_view())) return queue.Stop();
+    if (full) batch.clear();
   }
+  if (!batch.empty() && !sink(batch)) queue.Stop();
 }
 
 }  // namespace
