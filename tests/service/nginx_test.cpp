@@ -87,12 +87,17 @@ TEST(BehindNginx, AClientJobIsBalancedOverTwoInstancesAndItsMp3DecodesWhole) {
   const DecodedAudio decoded = DecodeAudio(audio, "3");
   EXPECT_TRUE(decoded.decoded) << decoded.diagnostics;
 
-  // nginx writes its access log line once the reply has gone out.
-  std::this_thread::sleep_for(300ms);
-  const std::string log = ReadWhole(directory.path() / "access.log");
-  int served = 0;
+  // nginx writes its access log line once the reply has gone out, which may be a moment
+  // after the client has it.
   const std::string line = "POST /text2audio HTTP/1.1 200 ";
-  for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++served;
+  std::string log;
+  int served = 0;
+  for (int i = 0; i < 50 && served < outcome.totalChunks; ++i) {
+    if (i > 0) std::this_thread::sleep_for(100ms);
+    log = ReadWhole(directory.path() / "access.log");
+    served = 0;
+    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++served;
+  }
   std::printf("requests served through nginx: %d\n", served);
   ::testing::Test::RecordProperty("requests_through_nginx", std::to_string(served));
   EXPECT_EQ(served, outcome.totalChunks);

@@ -14,6 +14,7 @@
 #include <regex>
 
 #include "tests/service/audio_check.h"
+#include "tests/service/service_load.h"
 #include "tests/service/service_process.h"
 
 namespace lirato::testing {
@@ -339,47 +340,59 @@ TEST(ServiceLimits, IdleConnectionsAreClosedAtTheRequestLineTimeout) {
   EXPECT_FALSE(closed);
 }
 
+// A client that sends a long text for PCM and never reads: its job holds a worker and its
+// connection stays busy until it leaves, however fast the machine synthesises.
+std::unique_ptr<SentRequest> HoldAWorker(const ServiceProcess& service, const std::string& token) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += kSentence;  // some 50 MB of PCM
+  auto held = std::make_unique<SentRequest>(
+      service.SpeechPort(), SpeechPost(ClientForm({.tex = PercentEncodeAll(text), .aue = "4", .tok = token})));
+  EXPECT_TRUE(held->Sent());
+  EXPECT_EQ(held->Read(10s, 12), "HTTP/1.1 200");  // its job runs
+  return held;
+}
+
+// A short request, tried again while the service still answers 503: a place or a worker
+// that a client has just given up is free again soon, not at once.
+HttpReply SpeakOnceFree(const ServiceProcess& service, const std::string& token) {
+  HttpReply reply;
+  for (int i = 0; i < 50; ++i) {
+    reply = Send({.url = service.SpeechUrl(), .body = ClientForm({.tex = PercentEncodeAll("你好"), .tok = token}),
+                  .seconds = 10});
+    if (reply.status != 503) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  return reply;
+}
+
 // When every place holds a running job, a newcomer is told so in JSON, not dropped.
 TEST(ServiceLimits, AFullPortOfBusyConnectionsAnswers503) {
   ServiceProcess service({"--max-connections=1", "--workers=1"});
   ASSERT_TRUE(service.Started());
   const std::string token = FetchToken(service);
-  std::string text;
-  for (int i = 0; i < 40; ++i) text += kSentence;
-  auto busy = std::async(std::launch::async, [&] {
-    return Post(service.SpeechUrl(), ClientForm({.tex = PercentEncodeAll(text), .tok = token}));
-  });
-  std::this_thread::sleep_for(300ms);
+  auto busy = HoldAWorker(service, token);
   RawConnection refused(service.SpeechPort());
   bool closed = false;
   const std::string reply = refused.ReadAll(5s, &closed);
   EXPECT_EQ(reply.rfind("HTTP/1.1 503", 0), 0u) << reply.substr(0, 200);
   EXPECT_NE(reply.find("{\"err_no\":505,"), std::string::npos);
   EXPECT_TRUE(closed);
-  EXPECT_EQ(busy.get().status, 200);
+  busy.reset();
+  EXPECT_EQ(SpeakOnceFree(service, token).status, 200);
 }
 
 TEST(ServiceLimits, BusyServiceSaysSoInJson) {
   ServiceProcess service({"--workers=1", "--max-queued=0"});
   ASSERT_TRUE(service.Started());
   const std::string token = FetchToken(service);
-  std::string text;
-  for (int i = 0; i < 20; ++i) text += kSentence;
-  const std::string body = ClientForm({.tex = PercentEncodeAll(text), .tok = token});
-  std::vector<std::future<HttpReply>> replies;
-  for (int i = 0; i < 3; ++i) {
-    replies.push_back(std::async(std::launch::async, [&] { return Post(service.SpeechUrl(), body); }));
-  }
-  int audio = 0;
-  int busy = 0;
-  for (auto& reply : replies) {
-    const HttpReply r = reply.get();
-    if (r.status == 200) ++audio;
-    if (r.status == 503 && ErrNo(r) == 504) ++busy;
-  }
-  EXPECT_GE(audio, 1);
-  EXPECT_GE(busy, 1);
-  EXPECT_EQ(audio + busy, 3);
+  auto busy = HoldAWorker(service, token);
+  const HttpReply refused =
+      Send({.url = service.SpeechUrl(), .body = ClientForm({.tex = PercentEncodeAll("你好"), .tok = token}),
+            .seconds = 10});
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(ErrNo(refused), 504) << refused.body;
+  busy.reset();
+  EXPECT_EQ(SpeakOnceFree(service, token).status, 200);
 }
 
 // Replicas behind a load balancer: a token from one instance is good at another that
