@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs ctest in a build tree. A skipped test fails the run, whatever the environment says:
-# a test that did not run must never pass for green. A developer whose machine lacks a
-# privilege a test needs (mounting a small tmpfs or a read-only bind) may set
-# LIRATO_ALLOW_SKIPS=1 to see the rest; each skipped test then says why.
+# a test that did not run must never pass for green. A test that needs a privilege the
+# machine lacks (mounting a small tmpfs or a read-only bind) fails on its own; a developer
+# who knows that may set LIRATO_ALLOW_SKIPS=1, and such tests are skipped, each saying
+# why, and the skips accepted.
 #   bash scripts/ctest.sh <build-dir> [ctest arguments...]
 set -euo pipefail
 dir=$1; shift

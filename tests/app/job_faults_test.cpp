@@ -27,6 +27,7 @@
 #include "net/transport_settings.h"
 #include "tests/speech/speech_fixture.h"
 #include "tests/support/http_message.h"
+#include "tests/support/needs_privilege.h"
 #include "tests/support/recording_server.h"
 #include "tests/support/socket_stream.h"
 #include "text/code_page.h"
@@ -332,7 +333,7 @@ class SmallTmpfs {
 
 TEST_F(JobFaults, FullDiskKeepsNoPartOfAReplyAndSparesTheEarlierFile) {
   const SmallTmpfs disk(dir_, "64k");
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.error();
+  LIRATO_NEEDS_PRIVILEGE(disk.mounted(), "cannot mount a small tmpfs here: " << disk.error());
   const std::string earlier(16 * 1024, 'e');  // four of the sixteen pages
   WriteFile(NeighbourPath(), earlier);
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/needs_privilege.h"
 #include "tests/support/temp_directory.h"
 
 namespace lirato {
@@ -78,7 +79,7 @@ TEST_F(OutputFolderTest, WritableProgramFolderIsUsed) {
 
 TEST_F(OutputFolderTest, ReadOnlyProgramFolderSendsFilesToTheMusicFolderOrHome) {
   const ReadOnlyFolder readOnly(program_);
-  if (!readOnly.Unavailable().empty()) GTEST_SKIP() << readOnly.Unavailable();
+  LIRATO_NEEDS_PRIVILEGE(readOnly.Unavailable().empty(), readOnly.Unavailable());
   EXPECT_FALSE(FolderIsWritable(program_.string()));
 
   struct Case {
