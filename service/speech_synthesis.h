@@ -47,10 +47,10 @@ bool InitializeSpeechEngine();
 // prosody (long texts in pieces cut at full stops and commas) and hands the reply body,
 // encoded as job.format, to sink in batches of some kilobytes as it is produced: on the
 // encoder thread, then once more on the caller's. WAV comes whole at the end, as its
-// header carries the length. A text
-// that gives no sound at all (punctuation only) gives a tenth of a second of silence, so
-// that every reply decodes. Bytes already handed on stay valid only when the outcome is
-// Audio. Not thread-safe: one call at a time per process.
+// header carries the length. A text that gives no sound at all (punctuation only) gives
+// a tenth of a second of silence, so that every reply decodes. Bytes already handed on
+// stay valid only when the outcome is Audio. Not thread-safe: one call at a time per
+// process.
 [[nodiscard]] SynthesisOutcomeKind Synthesize(const SpeechTask& job, const SynthesisSettings& settings,
                                               const AudioSink& sink);
 

@@ -58,7 +58,7 @@ TEST(SlowClients, NonReadingClientsWithLargeRepliesKeepMemoryBounded) {
   // Which clients those are depends on the order the service finished reading them.
   std::string started;
   for (std::size_t i = 0; i < clients.size(); ++i) {
-    const std::string head = clients[i]->Read(started.empty() ? 2000ms : 100ms, 64);
+    const std::string head = clients[i]->Read(200ms, 64);  // what came has waited for seconds
     if (head.rfind("HTTP/1.1 200", 0) == 0) started += " " + std::to_string(i);
     else if (!head.empty()) ADD_FAILURE() << "client " << i << " got: " << head;
   }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "service/mandarin/process_front_end.h"
 #include "service/voices.h"
 #include "tests/service/audio_check.h"
@@ -159,6 +163,33 @@ TEST(Synthesize, MarkupAndPhonemeBracketsAreReadAsText) {
     SCOPED_TRACE(text);
     EXPECT_EQ(Speak(text, AudioFormat::Mp3).outcome, SynthesisOutcomeKind::Audio);
   }
+}
+
+// Audio leaves as it is made, but in pieces of kilobytes: a piece per block of samples
+// cost the worker, the service and the client a write and a wake-up each, thousands of
+// times a chunk. Between pieces the sink hears of progress through empty calls.
+TEST(Synthesize, StreamedMp3ComesInPiecesOfKilobytesWithProgressBetween) {
+  std::vector<std::string> pieces;
+  int progressCalls = 0;
+  SpeechTask job{Repeat(kSentence, 20)};  // some 80 s of speech, 320 KB of MP3
+  const SynthesisOutcomeKind outcome = Synthesize(job, {}, [&](std::string_view bytes) {
+    if (bytes.empty()) ++progressCalls;
+    else pieces.emplace_back(bytes);
+    return true;
+  });
+  ASSERT_EQ(outcome, SynthesisOutcomeKind::Audio);
+  EXPECT_GE(pieces.size(), 4u);  // streamed, not held to the end
+  int small = 0;
+  std::string whole;
+  for (const std::string& piece : pieces) {
+    if (piece.size() < 8 * 1024) ++small;
+    whole += piece;
+  }
+  EXPECT_LE(small, 2) << "only the encoder's and the flush's last pieces may be short";
+  EXPECT_GT(progressCalls, 0);
+  const auto decoded = testing::DecodeAudio(whole, "3");
+  EXPECT_TRUE(decoded.decoded) << decoded.diagnostics;
+  EXPECT_GT(decoded.seconds, 60);
 }
 
 TEST(Synthesize, SpeechPastTheLimitIsRefusedNotCut) {
