@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "service/protocol/utf8.h"
 
 namespace lirato::service::mandarin {
 namespace {
@@ -13,9 +12,9 @@ const Word* After(const std::vector<Word>& words, std::size_t at) {
   return at + 1 < words.size() ? &words[at + 1] : nullptr;
 }
 bool IsChinese(const Word* word) { return word != nullptr && word->kind == WordKind::Chinese; }
-bool Is(const Word* word, std::string_view text) { return IsChinese(word) && word->text == text; }
-bool IsAnyOf(const Word* word, std::initializer_list<std::string_view> texts) {
-  for (const std::string_view text : texts) {
+bool Is(const Word* word, std::u32string_view text) { return IsChinese(word) && word->text == text; }
+bool IsAnyOf(const Word* word, std::initializer_list<std::u32string_view> texts) {
+  for (const std::u32string_view text : texts) {
     if (Is(word, text)) return true;
   }
   return false;
@@ -24,7 +23,7 @@ bool EndsClause(const Word* word) { return word == nullptr || !IsChinese(word); 
 
 // 得 děi "must" follows its subject and precedes the verb: 我得走了, 你得去.
 bool MustAfterSubject(const std::vector<Word>& words, std::size_t at) {
-  return IsAnyOf(Before(words, at), {"我", "你", "他", "她", "它", "我们", "你们", "他们", "她们", "咱们", "大家", "谁", "您"}) &&
+  return IsAnyOf(Before(words, at), {U"我", U"你", U"他", U"她", U"它", U"我们", U"你们", U"他们", U"她们", U"咱们", U"大家", U"谁", U"您"}) &&
          IsChinese(After(words, at));
 }
 
@@ -36,7 +35,7 @@ bool ComplementAfterWord(const std::vector<Word>& words, std::size_t at) { retur
 // after one character or at the end of a clause it is the noun dì (这块地).
 bool AdverbialMarker(const std::vector<Word>& words, std::size_t at) {
   const Word* before = Before(words, at);
-  return IsChinese(before) && CountCodePoints(before->text) >= 2 && IsChinese(After(words, at));
+  return IsChinese(before) && before->text.size() >= 2 && IsChinese(After(words, at));
 }
 
 // After a reduplicated adverb (慢慢, 轻轻, 好好) 地 is always de, even where the dictionary
@@ -44,23 +43,23 @@ bool AdverbialMarker(const std::vector<Word>& words, std::size_t at) {
 bool AfterReduplicatedAdverb(const std::vector<Word>& words, std::size_t at) {
   const Word* before = Before(words, at);
   if (!IsChinese(before)) return false;
-  const std::u32string points = DecodeUtf8(before->text);
+  const std::u32string& points = before->text;
   return points.size() == 2 && points[0] == points[1];
 }
 
 // 着 zháo "reach, succeed" after 不 or before 了 (找不着, 找着了); elsewhere the aspect zhe.
 bool ResultOfVerb(const std::vector<Word>& words, std::size_t at) {
-  return Is(Before(words, at), "不") || Is(After(words, at), "了");
+  return Is(Before(words, at), U"不") || Is(After(words, at), U"了");
 }
 
 // 了 liǎo "manage to" closes a potential complement (来得了, 去不了); elsewhere the particle le.
 bool PotentialComplement(const std::vector<Word>& words, std::size_t at) {
-  return IsAnyOf(Before(words, at), {"得", "不"}) && EndsClause(After(words, at));
+  return IsAnyOf(Before(words, at), {U"得", U"不"}) && EndsClause(After(words, at));
 }
 
 // 长 zhǎng "grow" as a verb takes 得, 着, 了 (长得高, 长了); elsewhere the adjective cháng.
 bool GrowAsVerb(const std::vector<Word>& words, std::size_t at) {
-  return IsAnyOf(After(words, at), {"得", "着", "了"});
+  return IsAnyOf(After(words, at), {U"得", U"着", U"了"});
 }
 
 
@@ -69,7 +68,7 @@ bool RowAfterNumeral(const std::vector<Word>& words, std::size_t at) {
   const Word* before = Before(words, at);
   if (!IsChinese(before)) return false;
   static constexpr std::u32string_view kNumerals = U"一二三四五六七八九十两几每百千";
-  const std::u32string points = DecodeUtf8(before->text);
+  const std::u32string& points = before->text;
   return !points.empty() && kNumerals.find(points.back()) != std::u32string_view::npos;
 }
 
@@ -87,7 +86,7 @@ bool RollAsVerb(const std::vector<Word>& words, std::size_t at) { return !RowAft
 // 冲 chòng "strong, blunt" as an adjective after a degree adverb (很冲, 太冲); elsewhere
 // the verb chōng.
 bool BluntAfterDegree(const std::vector<Word>& words, std::size_t at) {
-  return IsAnyOf(Before(words, at), {"很", "太", "真", "挺", "特别", "非常", "有点"});
+  return IsAnyOf(Before(words, at), {U"很", U"太", U"真", U"挺", U"特别", U"非常", U"有点"});
 }
 
 // 不了 bù liǎo "cannot manage to" closes a clause after its verb (去不了, 走不了); the
@@ -97,20 +96,20 @@ bool CannotManage(const std::vector<Word>& words, std::size_t at) {
 }
 
 constexpr std::array kRules{
-    ContextRule{"must after a subject", "得", "dei3", MustAfterSubject},
-    ContextRule{"complement marker", "得", "de5", ComplementAfterWord},
-    ContextRule{"adverbial marker", "地", "de5", AdverbialMarker},
-    ContextRule{"after a reduplicated adverb", "地", "de5", AfterReduplicatedAdverb, true},
-    ContextRule{"result of a verb", "着", "zhao2", ResultOfVerb},
-    ContextRule{"potential complement", "了", "liao3", PotentialComplement},
-    ContextRule{"cannot manage to", "不了", "bu4 liao3", CannotManage},
-    ContextRule{"grow as a verb", "长", "zhang3", GrowAsVerb},
-    ContextRule{"row after a numeral", "行", "hang2", RowAfterNumeral},
-    ContextRule{"teach as a verb", "教", "jiao1", Always},
-    ContextRule{"ladle out as a verb", "盛", "cheng2", Always},
-    ContextRule{"count as a verb", "数", "shu3", CountWithObject},
-    ContextRule{"roll up as a verb", "卷", "juan3", RollAsVerb},
-    ContextRule{"blunt as an adjective", "冲", "chong4", BluntAfterDegree},
+    ContextRule{"must after a subject", U"得", "dei3", MustAfterSubject},
+    ContextRule{"complement marker", U"得", "de5", ComplementAfterWord},
+    ContextRule{"adverbial marker", U"地", "de5", AdverbialMarker},
+    ContextRule{"after a reduplicated adverb", U"地", "de5", AfterReduplicatedAdverb, true},
+    ContextRule{"result of a verb", U"着", "zhao2", ResultOfVerb},
+    ContextRule{"potential complement", U"了", "liao3", PotentialComplement},
+    ContextRule{"cannot manage to", U"不了", "bu4 liao3", CannotManage},
+    ContextRule{"grow as a verb", U"长", "zhang3", GrowAsVerb},
+    ContextRule{"row after a numeral", U"行", "hang2", RowAfterNumeral},
+    ContextRule{"teach as a verb", U"教", "jiao1", Always},
+    ContextRule{"ladle out as a verb", U"盛", "cheng2", Always},
+    ContextRule{"count as a verb", U"数", "shu3", CountWithObject},
+    ContextRule{"roll up as a verb", U"卷", "juan3", RollAsVerb},
+    ContextRule{"blunt as an adjective", U"冲", "chong4", BluntAfterDegree},
 };
 
 }  // namespace

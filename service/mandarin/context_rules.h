@@ -18,7 +18,7 @@ namespace lirato::service::mandarin {
 // per character) when `applies` says so for its neighbours.
 struct ContextRule {
   std::string_view name;
-  std::string_view word;
+  std::u32string_view word;
   std::string_view reading;
   bool (*applies)(const std::vector<Word>& words, std::size_t at);
   bool startOfWord = false;

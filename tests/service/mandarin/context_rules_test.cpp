@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "service/protocol/utf8.h"
 #include "tests/service/mandarin/mandarin_fixture.h"
 
 namespace lirato::service::mandarin {
@@ -56,7 +55,7 @@ TEST(ContextRules, RulesReadOneKnownSyllablePerCharacterAndLeaveOtherWords) {
       EXPECT_TRUE(testing::Dictionary().IsKnownSyllable(rest.substr(0, space)));
       rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
     }
-    EXPECT_EQ(syllables, CountCodePoints(rule.word));
+    EXPECT_EQ(syllables, rule.word.size());
   }
   ExpectPinyin({{"得到", "de2 dao4"}, {"土地", "tu3 di4"}, {"着急", "zhao2 ji2"}, {"了解", "liao3 jie3"},
                 {"银行", "yin2 hang2"}});

@@ -32,8 +32,8 @@ TEST(ToneChanges, Bu) {
 }
 
 TEST(ToneChanges, OtherWordsAreLeftAsTheyAre) {
-  std::vector<Word> words{{WordKind::Chinese, "银行", {"yin2", "hang2"}}, {WordKind::Pause, {}, {}},
-                          {WordKind::Latin, "cpu", {}}};
+  std::vector<Word> words{{WordKind::Chinese, U"银行", {"yin2", "hang2"}}, {WordKind::Pause, {}, {}},
+                          {WordKind::Latin, U"cpu", {}}};
   EXPECT_EQ(ApplyToneChanges(words), words);
   EXPECT_TRUE(ApplyToneChanges({}).empty());
 }
