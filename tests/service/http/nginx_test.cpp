@@ -48,7 +48,7 @@ std::string TestConfiguration(const std::map<std::string, int>& ports, const std
 TEST(BehindNginx, AClientJobIsBalancedOverTwoInstancesAndItsMp3DecodesWhole) {
   TempDirectory directory;
   const auto key = directory.path() / "token.key";
-  WriteFile(key, "0123456789abcdef0123456789abcdef");
+  WritePrivateFile(key, "0123456789abcdef0123456789abcdef");
   ServiceProcess first({"--workers=1", "--token-key=" + key.string()});
   ServiceProcess second({"--workers=1", "--token-key=" + key.string()});
   ASSERT_TRUE(first.Started() && second.Started());
