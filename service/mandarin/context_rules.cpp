@@ -125,7 +125,9 @@ constexpr std::array kNeighbourRules{
     NeighbourRule{"扇", "shan1", "", "", Unknown, Pronoun},            // 扇他
     NeighbourRule{"背", "bei1", "", "了|起|上|着"},                    // 背了一个包, 背起书包
     NeighbourRule{"调", "diao4", "", "了个头|个头|头|到|往|去"},       // 调了个头, 调到北京
-    NeighbourRule{"处", "chu3", "", "了|得|不来|过"},                  // 处了三年, 处得很好
+    NeighbourRule{"处", "chu3", "", "了|得|不来|过"},                  // 处了三年
+    NeighbourRule{"处得", "chu3 de5", "", ""},                         // 处得很好
+    NeighbourRule{"扎起来", "za1 qi3 lai2", "", ""},                   // 把头发扎起来
     NeighbourRule{"看", "kan1", "", "仓库|孩子|大门|摊|店|场子"},      // 看仓库, 看孩子
     NeighbourRule{"为", "wei2", "选|当|成|作|评|任命|定|改|设|视|称|率|量|价格|价|额|期|值", ""},  // 选为, 产量为
     NeighbourRule{"为", "wei2", "", "期"},                             // 为期两周

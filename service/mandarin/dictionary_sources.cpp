@@ -302,6 +302,14 @@ std::size_t AddPlaceNames(const std::vector<CedictEntry>& cedict, std::vector<Di
     // Two characters side by side meet by chance in other text (他们信都没回 is no 信都):
     // such a place comes only when the character it reads differently is rare.
     if (!ownReading || (points.size() == 2 && commonCharacterChanges)) continue;
+    // A word of the table that starts the place decides those characters (监利 | 市).
+    bool agrees = true;
+    for (std::size_t length = 2; length < points.size() && agrees; ++length) {
+      const auto start = index.find(EncodeUtf8(points.substr(0, length)));
+      agrees = start == index.end() || std::equal((*words)[start->second].syllables.begin(),
+                                                  (*words)[start->second].syllables.end(), entry.syllables.begin());
+    }
+    if (!agrees) continue;
     // As rare as the rarest words: the place wins where its characters stand together.
     words->push_back({entry.text, entry.syllables, 1e-11, PartOfSpeech::PlaceName});
     ++changed;

@@ -72,6 +72,7 @@ std::string SerializeDictionary(std::vector<DictionaryWord> words) {
   std::string readings;
   std::size_t readingCount = 0;
   float lowest = 0;
+  bool seen = false;
   const std::string* previous = nullptr;
   std::uint32_t count = 0;
   for (const DictionaryWord& word : words) {
@@ -82,7 +83,8 @@ std::string SerializeDictionary(std::vector<DictionaryWord> words) {
     }
     previous = &word.text;
     const auto logFrequency = static_cast<float>(std::log(word.frequency));
-    lowest = count == 0 ? logFrequency : std::min(lowest, logFrequency);
+    // Surnames are no words of the text: they leave the weight of an uncovered character be.
+    if (!word.text.starts_with(kSurnamePrefix)) lowest = seen ? std::min(lowest, logFrequency) : logFrequency, seen = true;
     Store(static_cast<std::uint32_t>(keys.size()), &entries);
     Store(static_cast<std::uint32_t>(readingCount), &entries);
     Store(logFrequency, &entries);

@@ -80,7 +80,8 @@ class PinyinDictionary {
   // True when base plus a tone digit 1-5 is a syllable of the table's inventory, whatever
   // the tone ("yi5" counts when any tone of "yi" occurs).
   [[nodiscard]] bool IsKnownSyllable(std::string_view syllable) const;
-  // The lowest log frequency in the table: the weight of a character no word covers.
+  // The lowest log frequency of the table's words (surnames aside): the weight of a
+  // character no word covers.
   [[nodiscard]] float LowestLogFrequency() const { return lowestLogFrequency_; }
   [[nodiscard]] std::size_t WordCount() const { return entryCount_; }
   // Syllable numbers run from 0 to SyllableCount() - 1.

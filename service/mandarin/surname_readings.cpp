@@ -37,14 +37,15 @@ std::span<const std::string_view> TitlesAfterSurname() { return kTitles; }
 
 std::vector<Word> ReadSurnames(std::vector<Word> words, const PinyinDictionary& dictionary) {
   for (std::size_t at = 0; at < words.size(); ++at) {
-    // 那家, 这位, 一家: a pronoun, numeral or measure word before a title is no surname.
-    if (!IsChinese(words, at) || words[at].tag == PartOfSpeech::Pronoun || words[at].tag == PartOfSpeech::Numeral ||
-        words[at].tag == PartOfSpeech::Measure) {
+    // 一家, 两位: a numeral or measure word is no surname.
+    if (!IsChinese(words, at) || words[at].tag == PartOfSpeech::Numeral || words[at].tag == PartOfSpeech::Measure) {
       continue;
     }
     const bool afterXing = at > 0 && IsChinese(words, at - 1) && words[at - 1].text.ends_with("姓");
+    // 那家, 这家: a pronoun before 家 is no surname (任总 is one: jieba tags 任 a pronoun).
     const bool beforeTitle =
-        IsChinese(words, at + 1) && std::find(kTitles.begin(), kTitles.end(), words[at + 1].text) != kTitles.end();
+        IsChinese(words, at + 1) && std::find(kTitles.begin(), kTitles.end(), words[at + 1].text) != kTitles.end() &&
+        !(words[at].tag == PartOfSpeech::Pronoun && words[at + 1].text == "家");
     if (afterXing) {
       TakeSurnameReading(&words[at], dictionary, false);
     } else if (beforeTitle) {

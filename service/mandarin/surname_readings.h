@@ -20,8 +20,8 @@ namespace lirato::service::mandarin {
 // A word takes its surname reading when it is a surname of one character (or a compound
 // one such as 万俟) and the next word is a title, or when the word before ends with 姓
 // (姓, 复姓): then the surname at the start of the word takes it, the rest of the word
-// keeps its reading. A pronoun, numeral or measure word (那家, 一家) is no surname. Every
-// other word is left as it is.
+// keeps its reading. A numeral or measure word (一家), or a pronoun before 家 (那家), is
+// no surname. Every other word is left as it is.
 [[nodiscard]] std::vector<Word> ReadSurnames(std::vector<Word> words, const PinyinDictionary& dictionary);
 
 }  // namespace lirato::service::mandarin
