@@ -136,7 +136,7 @@ struct PinyinDictionary::Storage {
 std::optional<PinyinDictionary> PinyinDictionary::Open(const std::string& path, std::string* error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    *error = "cannot open " + path + ": " + std::strerror(errno);
+    *error = "cannot open the dictionary " + path + ": " + std::strerror(errno);
     return std::nullopt;
   }
   struct stat info {};
