@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "service/mandarin/normalize_text.h"
-#include "service/protocol/utf8.h"
 
 namespace lirato::service::mandarin {
 namespace {
@@ -206,8 +205,7 @@ std::u32string_view SymbolWord(char32_t c) {
 
 std::u32string CardinalNumber(std::uint64_t value) { return Cardinal(value, true); }
 
-std::string ReadNumbersAndSymbols(std::string_view text) {
-  const std::u32string in = DecodeUtf8(text);
+std::u32string ReadNumbersAndSymbols(std::u32string_view in) {
   std::u32string out;
   out.reserve(in.size() * 2);
   std::u32string currency;  // said after the number it stands before: ¥5 is 五元
@@ -295,7 +293,7 @@ std::string ReadNumbersAndSymbols(std::string_view text) {
     out.push_back(c);
     ++i;
   }
-  return EncodeUtf8(out);
+  return out;
 }
 
 }  // namespace lirato::service::mandarin

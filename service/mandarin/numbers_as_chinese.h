@@ -1,8 +1,8 @@
 // Second stage of the Mandarin front-end: digits and the common symbols written out as
 // the Chinese words a reader says for them, so that the later stages see only words.
 //
-//   ReadNumbersAndSymbols("我去银行取了3.5万元") == "我去银行取了三点五万元"
-//   ReadNumbersAndSymbols("2个") == "两个";  ReadNumbersAndSymbols("20%") == "百分之二十"
+//   ReadNumbersAndSymbols(U"我去银行取了3.5万元") == U"我去银行取了三点五万元"
+//   ReadNumbersAndSymbols(U"2个") == U"两个";  ReadNumbersAndSymbols(U"20%") == U"百分之二十"
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace lirato::service::mandarin {
 //   "3-5" and "3~5" as 三到五; digit groups joined by "-" that look like a phone number
 //   digit by digit; and + = < > × ÷ ± ℃ ° & ¥ $ and "/" before a word (每) as words.
 // Everything else is left as it stands. Time and output are linear in the input.
-[[nodiscard]] std::string ReadNumbersAndSymbols(std::string_view text);
+[[nodiscard]] std::u32string ReadNumbersAndSymbols(std::u32string_view text);
 
 // The cardinal reading of a value below 10^16 ("一万零一十" for 10010, "十五" for 15).
 [[nodiscard]] std::u32string CardinalNumber(std::uint64_t value);

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "service/mandarin/pinyin_syllable.h"
-#include "service/protocol/utf8.h"
 
 namespace lirato::service::mandarin {
 namespace {
@@ -14,22 +13,16 @@ bool IsChinese(const std::vector<Word>& words, std::size_t at) {
   return at < words.size() && words[at].kind == WordKind::Chinese && !words[at].syllables.empty();
 }
 
-char32_t FirstCharacter(const Word& word) {
-  const std::u32string points = DecodeUtf8(word.text.substr(0, 4));
-  return points.empty() ? 0 : points.front();
-}
+char32_t FirstCharacter(const Word& word) { return word.text.empty() ? 0 : word.text.front(); }
 
-char32_t LastCharacter(const Word& word) {
-  const std::u32string points = DecodeUtf8(word.text);
-  return points.empty() ? 0 : points.back();
-}
+char32_t LastCharacter(const Word& word) { return word.text.empty() ? 0 : word.text.back(); }
 
 bool IsNumeral(char32_t c) { return c != 0 && kNumerals.find(c) != std::u32string_view::npos; }
 
 // 一 read as a quantity in arithmetic or before a decimal point: 一加一, 一点五.
 bool StartsArithmetic(const std::vector<Word>& words, std::size_t at) {
   if (!IsChinese(words, at)) return false;
-  const std::u32string next = DecodeUtf8(words[at].text);
+  const std::u32string& next = words[at].text;
   for (const std::u32string_view op : {U"加", U"减", U"乘", U"除以", U"等于"}) {
     if (next.starts_with(op)) return true;
   }
@@ -61,7 +54,7 @@ std::string BuReading(const std::vector<Word>& words, std::size_t at) {
 
 // A word that starts with 一点 and goes on with a numeral, in itself or in the next word.
 bool IsDecimal(const std::vector<Word>& words, std::size_t at) {
-  const std::u32string points = DecodeUtf8(words[at].text);
+  const std::u32string& points = words[at].text;
   if (points.size() > 2) return IsNumeral(points[2]);
   return IsChinese(words, at + 1) && IsNumeral(FirstCharacter(words[at + 1]));
 }
@@ -74,15 +67,15 @@ std::vector<Word> ApplyToneChanges(std::vector<Word> words) {
   for (std::size_t at = 0; at < words.size(); ++at) {
     Word& word = words[at];
     if (word.kind != WordKind::Chinese || word.syllables.empty()) continue;
-    if (word.text == "一") {
+    if (word.text == U"一") {
       word.syllables = {YiReading(words, at)};
-    } else if (word.text == "不") {
+    } else if (word.text == U"不") {
       word.syllables = {BuReading(words, at)};
-    } else if (word.text.starts_with("一点") && IsDecimal(words, at)) {
+    } else if (word.text.starts_with(U"一点") && IsDecimal(words, at)) {
       word.syllables.front() = "yi1";  // 一点五: a decimal, not 一点 "a little"
-    } else if (word.text.starts_with("不") && at > 0 && IsChinese(words, at - 1) && word.syllables.size() >= 2 &&
-               DecodeUtf8(word.text).at(1) == LastCharacter(words[at - 1]) &&
-               CountCodePoints(words[at - 1].text) == 1) {
+    } else if (word.text.starts_with(U"不") && at > 0 && IsChinese(words, at - 1) && word.syllables.size() >= 2 &&
+               word.text.size() >= 2 && word.text[1] == LastCharacter(words[at - 1]) &&
+               words[at - 1].text.size() == 1) {
       word.syllables.front() = "bu5";
     }
   }

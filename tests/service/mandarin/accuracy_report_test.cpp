@@ -75,7 +75,7 @@ std::vector<std::pair<char32_t, std::string>> FrontEndReadings(const std::string
   std::vector<std::pair<char32_t, std::string>> read;
   for (const Word& word : testing::FrontEnd().Read(text)) {
     if (word.kind != WordKind::Chinese) continue;
-    const std::u32string characters = DecodeUtf8(word.text);
+    const std::u32string& characters = word.text;
     for (std::size_t i = 0; i < characters.size() && i < word.syllables.size(); ++i) {
       read.emplace_back(characters[i], word.syllables[i]);
     }

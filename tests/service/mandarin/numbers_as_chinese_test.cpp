@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "service/protocol/utf8.h"
+#include "tests/service/mandarin/mandarin_fixture.h"
 
 namespace lirato::service::mandarin {
 namespace {
@@ -15,7 +15,7 @@ struct Case {
 void ExpectRead(std::initializer_list<Case> cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ReadNumbersAndSymbols(c.text), c.expected);
+    EXPECT_EQ(testing::Utf8(ReadNumbersAndSymbols(testing::Points(c.text))), c.expected);
   }
 }
 
@@ -33,7 +33,7 @@ TEST(CardinalNumber, TensThousandsAndTheRulesOfZero) {
                        {22000, "两万二千"}, {12000, "一万二千"}, {200, "二百"}, {200000000, "两亿"},
                        {2000000000000, "两万亿"}, {9999999999999999, "九千九百九十九万九千九百九十九亿九千九百九十九万九千九百九十九"}}) {
     SCOPED_TRACE(r.value);
-    EXPECT_EQ(EncodeUtf8(CardinalNumber(r.value)), r.expected);
+    EXPECT_EQ(testing::Utf8(CardinalNumber(r.value)), r.expected);
   }
 }
 

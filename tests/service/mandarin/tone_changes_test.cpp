@@ -24,7 +24,7 @@ TEST(ToneChanges, YiKeepsItsToneInNumbersOrdinalsAndAtTheEnd) {
 // A neutral-tone syllable after 一 takes yi2, as a fourth tone does; the dictionary has
 // none such after a lone 一, so the words are made here.
 TEST(ToneChanges, YiBeforeANeutralTone) {
-  const auto read = ApplyToneChanges({{WordKind::Chinese, "一", {"yi1"}}, {WordKind::Chinese, "个", {"ge5"}}});
+  const auto read = ApplyToneChanges({{WordKind::Chinese, U"一", {"yi1"}}, {WordKind::Chinese, U"个", {"ge5"}}});
   EXPECT_EQ(read[0].syllables, (std::vector<std::string>{"yi2"}));
   // 一 inside a two-character word after another word: the word's reading stands.
   ExpectPinyin({{"完全一样", "wan2 quan2 yi2 yang4"}, {"他们不一样", "ta1 men5 bu4 yi2 yang4"}});
@@ -41,8 +41,8 @@ TEST(ToneChanges, Bu) {
 }
 
 TEST(ToneChanges, OtherWordsAreLeftAsTheyAre) {
-  std::vector<Word> words{{WordKind::Chinese, "银行", {"yin2", "hang2"}}, {WordKind::Pause, {}, {}},
-                          {WordKind::Latin, "cpu", {}}};
+  std::vector<Word> words{{WordKind::Chinese, U"银行", {"yin2", "hang2"}}, {WordKind::Pause, {}, {}},
+                          {WordKind::Latin, U"cpu", {}}};
   EXPECT_EQ(ApplyToneChanges(words), words);
   EXPECT_TRUE(ApplyToneChanges({}).empty());
 }
