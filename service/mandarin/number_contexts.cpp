@@ -73,6 +73,10 @@ bool IsAmountEnd(std::u32string_view in, std::size_t end) {
          std::u32string_view(U"年月日号").find(after) != std::u32string_view::npos;
 }
 
+bool IsMoneyAt(std::u32string_view in, std::size_t at) {
+  return StartsWithAny(in, at, {U"元", U"块", U"美元", U"欧元", U"英镑", U"日元", U"韩元", U"港元"});
+}
+
 bool IsMinus(std::u32string_view in, std::size_t dash) {
   for (std::size_t at = dash + 1; at < in.size() && at < dash + kReach; ++at) {
     if (in[at] == U'=') return true;

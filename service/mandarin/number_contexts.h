@@ -30,6 +30,10 @@ namespace lirato::service::mandarin {
 // 年, 月, 日 or 号 follows.
 [[nodiscard]] bool IsAmountEnd(std::u32string_view in, std::size_t end);
 
+// True when a word of money starts at in[at] (元, 块, 美元, 欧元, 英镑, 日元, 韩元, 港元):
+// the amount before it says no trailing zeros of its decimals (35.00元 三十五元).
+[[nodiscard]] bool IsMoneyAt(std::u32string_view in, std::size_t at);
+
 // True when the "-" at in[dash] is the minus of a sum: an "=" follows the expression
 // (7-2=5), or a +, ×, ÷, * or = comes before it within the expression (1+7-2).
 [[nodiscard]] bool IsMinus(std::u32string_view in, std::size_t dash);

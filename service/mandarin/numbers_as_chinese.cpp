@@ -1,7 +1,5 @@
 #include "service/mandarin/numbers_as_chinese.h"
 
-#include <initializer_list>
-
 #include "service/mandarin/clock_times_and_dates.h"
 #include "service/mandarin/measure_units.h"
 #include "service/mandarin/normalize_text.h"
@@ -15,13 +13,6 @@ namespace {
 
 bool IsOneOf(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
 
-bool StartsWithAny(std::u32string_view in, std::size_t at, std::initializer_list<std::u32string_view> words) {
-  for (const std::u32string_view word : words) {
-    if (in.substr(at, word.size()) == word) return true;
-  }
-  return false;
-}
-
 // The words of a currency sign, said after its amount (¥5 is 五元), or empty.
 std::u32string_view CurrencyWord(char32_t c) {
   switch (c) {
@@ -33,11 +24,6 @@ std::u32string_view CurrencyWord(char32_t c) {
     case U'₩': return U"韩元";
     default: return {};
   }
-}
-
-// An amount of money says no trailing zeros of its decimals: ¥35.00 is 三十五元.
-bool IsMoneyWordAt(std::u32string_view in, std::size_t at) {
-  return StartsWithAny(in, at, {U"元", U"块", U"美元", U"欧元", U"英镑", U"日元", U"韩元", U"港元"});
 }
 
 // The words of a symbol that is read wherever it stands, or empty.
@@ -156,7 +142,7 @@ std::size_t ReadAmount(std::u32string_view in, std::size_t i, bool afterWord, st
   std::u32string unit;
   const bool afterLatinWord = afterWord || (i >= 2 && previous == U' ' && IsAsciiLetter(in[i - 2]));
   const std::size_t unitEnd = ReadMeasureUnit(in, unitAt, &unit, afterLatinWord);
-  if (!currency->empty() || IsMoneyWordAt(in, unitAt)) {
+  if (!currency->empty() || IsMoneyAt(in, unitAt)) {
     while (!token.fraction.empty() && token.fraction.back() == U'0') token.fraction.pop_back();
   }
   const bool liang = token.digits == U"2" && token.fraction.empty() && previous != U'第' &&
