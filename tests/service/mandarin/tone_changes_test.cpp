@@ -33,6 +33,15 @@ TEST(ToneChanges, YiWrittenForADigitKeepsItsTone) {
                 {"三点一刻", "san1 dian3 yi2 ke4"}, {"每月一次", "mei3 yue4 yi2 ci4"}, {"唯一一次", "wei2 yi1 yi2 ci4"}});
 }
 
+// A neutral-tone syllable after 一 takes yi2, as a fourth tone does; the dictionary has
+// none such after a lone 一, so the words are made here.
+TEST(ToneChanges, YiBeforeANeutralTone) {
+  const auto read = ApplyToneChanges({{WordKind::Chinese, "一", {"yi1"}}, {WordKind::Chinese, "个", {"ge5"}}});
+  EXPECT_EQ(read[0].syllables, (std::vector<std::string>{"yi2"}));
+  // 一 inside a two-character word after another word: the word's reading stands.
+  ExpectPinyin({{"完全一样", "wan2 quan2 yi2 yang4"}, {"他们不一样", "ta1 men5 bu4 yi2 yang4"}});
+}
+
 TEST(ToneChanges, YiBetweenARepeatedVerbIsNeutral) {
   ExpectPinyin({{"看一看", "kan4 yi5 kan4"}, {"想一想", "xiang3 yi5 xiang3"}});
 }
