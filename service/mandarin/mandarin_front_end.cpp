@@ -4,6 +4,7 @@
 #include "service/mandarin/normalize_text.h"
 #include "service/mandarin/numbers_as_chinese.h"
 #include "service/mandarin/segment_words.h"
+#include "service/mandarin/surname_readings.h"
 #include "service/mandarin/tone_changes.h"
 #include "service/protocol/utf8.h"
 
@@ -13,7 +14,7 @@ std::vector<Word> MandarinFrontEnd::Read(std::string_view text) const {
   // The one decoding of the text: the stages pass code points, and only PinyinLine and
   // SpokenPieces encode again.
   return ApplyToneChanges(
-      ApplyContextRules(SegmentWords(ReadNumbersAndSymbols(NormalizeText(DecodeUtf8(text))), dictionary_)));
+      ApplyContextRules(ReadSurnames(SegmentWords(ReadNumbersAndSymbols(NormalizeText(DecodeUtf8(text))), dictionary_), dictionary_)));
 }
 
 std::string PinyinLine(const std::vector<Word>& words) {

@@ -46,7 +46,7 @@ void SegmentIdeographs(std::u32string_view run, const PinyinDictionary& dictiona
       AddBreak(WordKind::Pause, words);
       continue;
     }
-    Word word{WordKind::Chinese, std::u32string(run.substr(i, length[i])), {}};
+    Word word{WordKind::Chinese, std::u32string(run.substr(i, length[i])), {}, entry[i].tag};
     for (const std::uint16_t syllable : entry[i].syllables) word.syllables.emplace_back(dictionary.Syllable(syllable));
     words->push_back(std::move(word));
   }

@@ -31,7 +31,7 @@ void ExpectPieces(std::initializer_list<Case> cases) {
 
 TEST(SpokenPieces, MandarinIsSyllablesWithCommasAndFullStops) {
   ExpectPieces({{"你好，世界。", "zh:ni3 hao3, shi4 jie4."}, {"，，你", "zh:ni3"}, {"你！？", "zh:ni3."},
-                {"好😀好", "zh:hao3, hao3"}, {"", ""}, {"。，", ""}, {"[[h@'loU]]你好", "en:h, loU, | zh:ni3 hao3"}});
+                {"好😀好", "zh:hao3, hao3"}, {"", ""}, {"。，", ""}, {"[[h@'loU]]你好", "en:h | zh:ai4 te4, | en:loU, | zh:ni3 hao3"}});
 }
 
 TEST(SpokenPieces, LatinWordsAreEnglishPiecesBetweenMandarinOnes) {
@@ -49,6 +49,8 @@ TEST(SpokenPieces, AcronymsAreLettersAndAWordRunningIntoDigitsIsSplit) {
                 {"5G手机", "zh:wu3 | en:g | zh:shou3 ji1"}, {"A4纸", "en:a | zh:si4 zhi3"},
                 {"MP3", "en:m.p | zh:san1"}, {"iPhone15", "en:iPhone | zh:shi2 wu3"},
                 {"C座和MU航班", "en:c | zh:zuo4 he2 | en:m.u | zh:hang2 ban1"},
+                // the letters of a code are letter names, its digits Chinese digit by digit
+                {"D2456次", "en:d | zh:er4 si4 wu3 liu4 ci4"}, {"MU5101", "en:m.u | zh:wu3 yi1 ling2 yi1"},
                 // six capitals or more, and mixed case, are read as words
                 {"NVIDIA", "en:NVIDIA"}, {"IPhone", "en:IPhone"},
                 // a lone A or I before another Latin word is the English word
