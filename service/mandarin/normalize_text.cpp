@@ -9,7 +9,8 @@ bool IsIdeograph(char32_t p) {
 
 bool HasReadingOrIsPunctuation(char32_t p) {
   if (p < 0x80) return true;
-  return (p >= 0xA0 && p <= 0xFF) || (p >= 0x2000 && p <= 0x206F && p != 0x200B) || (p >= 0x2100 && p <= 0x214F) ||
+  return (p >= 0xA0 && p <= 0xFF) || (p >= 0x2000 && p <= 0x206F && p != 0x200B) || (p >= 0x20A0 && p <= 0x20C0) ||
+         (p >= 0x2100 && p <= 0x214F) ||
          (p >= 0x3000 && p <= 0x303F) || (p >= 0xFE30 && p <= 0xFE4F) || (p >= 0xFF01 && p <= 0xFF65) ||
          p == 0xFFE5 || IsIdeograph(p);
 }

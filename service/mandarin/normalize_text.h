@@ -20,7 +20,8 @@ inline constexpr char32_t kPauseMark = U'、';
 [[nodiscard]] std::u32string NormalizeText(std::u32string_view text);
 
 // True for the code points the front-end can read or use as punctuation: ASCII, Latin-1,
-// general punctuation, letter-like symbols, CJK punctuation and ideographs, full-width forms.
+// general punctuation, currency signs (€, ₩), letter-like symbols, CJK punctuation and
+// ideographs, full-width forms.
 [[nodiscard]] bool HasReadingOrIsPunctuation(char32_t point);
 
 // True for CJK unified ideographs (the basic block, extensions A to G) and compatibility ideographs.

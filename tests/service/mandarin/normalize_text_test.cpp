@@ -35,7 +35,7 @@ TEST(NormalizeText, CharactersWithNoReadingBecomeOnePause) {
   for (const Case& c : {Case{"你😀好", "你、好"}, {"😀😀\uE000\U000F0000好", "、好"}, {"a\u0378b", "a、b"},
                         {"\xFF\xFE你", "、你"}, {"\xE4\xBD", "、"}, {"Привет你", "、你"}, {"あ你", "、你"},
                         // kept: what is read or is punctuation
-                        {"25℃，“好”。", "25℃,“好”。"}, {"°×÷", "°×÷"}, {"𠀀", "𠀀"}}) {
+                        {"25℃，“好”。", "25℃,“好”。"}, {"€5₩6£7", "€5₩6£7"}, {"°×÷", "°×÷"}, {"𠀀", "𠀀"}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(testing::Utf8(NormalizeText(testing::Points(c.text))), c.expected);
   }
