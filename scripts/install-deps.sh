@@ -14,7 +14,7 @@ packages=(
   # text layer and transport
   libicu-dev libpcre2-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates
   # the window
-  qt6-base-dev qt6-translations-l10n libgl-dev xvfb xauth imagemagick fonts-wqy-microhei
+  qt6-base-dev qt6-translations-l10n libgl-dev xvfb xauth imagemagick fonts-wqy-microhei xdotool xclip
   # manual pages and icons made at build time
   scdoc librsvg2-bin
   # the local speech service and the tools that check its audio
@@ -23,6 +23,9 @@ packages=(
   nginx libnginx-mod-stream
   # socket activation of the installed service (sd_listen_fds; systemd-socket-activate in its test)
   libsystemd-dev systemd
+  # the Debian packages and the tools that check them (scripts/package.sh), and the
+  # install test's client and manual-page lookup
+  debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream file curl man-db python3
 )
 
 missing=()
