@@ -2,9 +2,9 @@
 # Builds the Debian packages from a copy of this tree in build-deb/ (dpkg-buildpackage
 # puts its results beside the source, so the copy keeps them out of the work tree), then
 # checks what they ship: lintian with no error and no warning, the file lists (units,
-# icons, metainfo, man pages; no private key of any kind), the desktop entry, the metainfo
-# and the service unit's exposure
-# (systemd-analyze security) with the tools made for them.
+# icons, metainfo, man pages; no private key of any kind), stripped programs, and the
+# desktop entry, the metainfo and the service unit's exposure with the tools made for them
+# (desktop-file-validate, appstreamcli, systemd-analyze security).
 #   bash scripts/package.sh     the packages end in build-deb/*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +20,9 @@ echo "== ${out}: the Debian packages"
 rm -rf "$out"
 mkdir -p "$src"
 # What git tracks or would track, as it stands in the work tree, and the fetched data.
-git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$src"
+git ls-files -z --cached --others --exclude-standard |
+  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+  xargs -0 cp --parents -t "$src"
 cp -r --parents third_party/pinyin-pro-data "$src"
 start=$(date +%s)
 (cd "$src" && DEB_BUILD_OPTIONS="parallel=2 ${DEB_BUILD_OPTIONS:-}" \
