@@ -21,7 +21,7 @@ rm -rf "$out"
 mkdir -p "$src"
 # What git tracks or would track, as it stands in the work tree, and the fetched data.
 git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+  while IFS= read -r -d '' file; do if [ -e "$file" ]; then printf '%s\0' "$file"; fi; done |
   xargs -0 cp --parents -t "$src"
 cp -r --parents third_party/pinyin-pro-data "$src"
 start=$(date +%s)
