@@ -29,7 +29,8 @@ certificates_usable() {
 }
 
 # New files are made beside the old ones and renamed into place, so that a half-finished
-# run leaves nothing that looks complete.
+# run leaves nothing that looks complete; what an interrupted run left is removed.
+rm -rf "$dir"/.new.*
 work=$(mktemp -d "$dir/.new.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
