@@ -80,6 +80,15 @@ int main(int argc, char** argv) {
                       .maxQueued = options.maxQueued,
                       .jobTimeout = options.synthesisTimeout,
                       .startTimeout = std::chrono::seconds(15)});
+  // The dictionary is checked here first, so that a damaged or missing one is named as the
+  // reason rather than as workers that would not start.
+  {
+    std::string dictionaryError;
+    if (mandarin::ProcessFrontEnd(&dictionaryError) == nullptr) {
+      std::cerr << "lirato-speech-service: the Mandarin dictionary is refused: " << dictionaryError << "\n";
+      return 1;
+    }
+  }
   // The workers start first: without the voice data the service fails before it listens.
   if (!pool.Start()) {
     std::cerr << "lirato-speech-service: the synthesis workers did not start (is espeak-ng-data installed?)\n";

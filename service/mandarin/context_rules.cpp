@@ -33,10 +33,13 @@ bool MustAfterSubject(const std::vector<Word>& words, std::size_t at) {
 bool ComplementAfterWord(const std::vector<Word>& words, std::size_t at) { return IsChinese(Before(words, at)); }
 
 // 地 de marks an adverbial after a word of two characters or more (认真地说, 慢慢地走);
-// after one character or at the end of a clause it is the noun dì (这块地).
+// after one character, after a pronoun, numeral or measure word (这块地很大), or at the end
+// of a clause it is the noun dì.
 bool AdverbialMarker(const std::vector<Word>& words, std::size_t at) {
   const Word* before = Before(words, at);
-  return IsChinese(before) && CountCodePoints(before->text) >= 2 && IsChinese(After(words, at));
+  return IsChinese(before) && CountCodePoints(before->text) >= 2 && IsChinese(After(words, at)) &&
+         before->tag != PartOfSpeech::Pronoun && before->tag != PartOfSpeech::Numeral &&
+         before->tag != PartOfSpeech::Measure;
 }
 
 // After a reduplicated adverb (慢慢, 轻轻, 好好) 地 is always de, even where the dictionary
@@ -113,9 +116,85 @@ constexpr std::array kRules{
     ContextRule{"blunt as an adjective", "冲", "chong4", BluntAfterDegree},
 };
 
+using enum PartOfSpeech;
+
+// Each row with an example that holds it (the tests hold them all).
+constexpr std::array kNeighbourRules{
+    NeighbourRule{"得", "de2", "", "了"},                              // 得了第一名, 得了感冒
+    NeighbourRule{"扇", "shan1", "", "了|着|过"},                      // 扇了他一下
+    NeighbourRule{"扇", "shan1", "", "", Unknown, Pronoun},            // 扇他
+    NeighbourRule{"背", "bei1", "", "了|起|上|着"},                    // 背了一个包, 背起书包
+    NeighbourRule{"调", "diao4", "", "了个头|个头|头|到|往|去"},       // 调了个头, 调到北京
+    NeighbourRule{"处", "chu3", "", "了|得|不来|过"},                  // 处了三年
+    NeighbourRule{"处得", "chu3 de5", "", ""},                         // 处得很好
+    NeighbourRule{"扎起来", "za1 qi3 lai2", "", ""},                   // 把头发扎起来
+    NeighbourRule{"看", "kan1", "", "仓库|孩子|大门|摊|店|场子"},      // 看仓库, 看孩子
+    NeighbourRule{"为", "wei2", "选|当|成|作|评|任命|定|改|设|视|称|率|量|价格|价|额|期|值", ""},  // 选为, 产量为
+    NeighbourRule{"为", "wei2", "", "期"},                             // 为期两周
+    NeighbourRule{"为", "wei2", "", "", Noun, Numeral},                // 时间为三天
+    NeighbourRule{"为", "wei2", "", "", Noun, Time},                   // 日期为明天
+    NeighbourRule{"倒", "dao4", "", "是|也|不|还"},                    // 倒是, 倒也
+    NeighbourRule{"倒", "dao4", "", "", Unknown, Adjective},           // 说得倒轻松
+    NeighbourRule{"差", "cha4", "", "了|一点|点|得|不多"},            // 差了两分
+    NeighbourRule{"差", "cha4", "", "", Unknown, Numeral},             // 差三个人
+    NeighbourRule{"系", "ji4", "", "好|上|紧|鞋带|领带|安全带"},       // 系好鞋带
+    NeighbourRule{"扎", "za1", "", "起来|辫子|头发|马尾"},             // 把头发扎起来
+    NeighbourRule{"露", "lou4", "", "了一手|一手|马脚|面|脸"},         // 露了一手
+    NeighbourRule{"转", "zhuan4", "", "了一圈|一圈|圈|了几圈|几圈"},   // 转了一圈
+    NeighbourRule{"吐", "tu4", "", "了一地|血|白沫"},                  // 吐了一地
+    NeighbourRule{"奔", "ben4", "", "着"},                             // 奔着目标
+    NeighbourRule{"和", "huo2", "", "了一盆|泥|面粉"},                 // 和了一盆泥
+    NeighbourRule{"卡", "qia3", "", "在|住"},                          // 卡在喉咙里
+    NeighbourRule{"抹", "ma1", "", "桌子|布"},                         // 抹桌子
+    NeighbourRule{"撒", "sa3", "", "种子|种|盐|了一把"},               // 撒种子
+    NeighbourRule{"载", "zai4", "", "", Unknown, Numeral},             // 能载五个人
+    NeighbourRule{"铺", "pu1", "", "了|上|开|好|床"},                  // 铺了一层
+    NeighbourRule{"切", "qie1", "", "了|开|成|好|碎"},                 // 切了一块
+    NeighbourRule{"还", "huan2", "", "了我|了他|了你|给|钱|清"},       // 还了我一百块
+    NeighbourRule{"呛", "qiang1", "", "了一口|水"},                    // 呛了一口水
+    NeighbourRule{"熏", "xun4", "", "着了|着"},                        // 被煤气熏着了
+};
+
+// True when text ends (or starts) with one of the "|"-separated choices; empty: true.
+bool MatchesAny(std::string_view text, std::string_view choices, bool atEnd) {
+  if (choices.empty()) return true;
+  for (std::string_view rest = choices; !rest.empty();) {
+    const std::size_t bar = rest.find('|');
+    const std::string_view choice = rest.substr(0, bar);
+    if (atEnd ? text.ends_with(choice) : text.starts_with(choice)) return true;
+    rest.remove_prefix(bar == std::string_view::npos ? rest.size() : bar + 1);
+  }
+  return false;
+}
+
+bool Applies(const NeighbourRule& rule, const std::vector<Word>& words, std::size_t at) {
+  const Word* before = Before(words, at);
+  const Word* after = After(words, at);
+  if (rule.previousTag != Unknown && (!IsChinese(before) || before->tag != rule.previousTag)) return false;
+  if (rule.nextTag != Unknown && (!IsChinese(after) || after->tag != rule.nextTag)) return false;
+  // The neighbouring text up to the clause's end, a few words at most.
+  std::string textBefore;
+  for (std::size_t i = at; i > 0 && at - i < 3 && IsChinese(&words[i - 1]); --i) textBefore.insert(0, words[i - 1].text);
+  std::string textAfter;
+  for (std::size_t i = at + 1; i < words.size() && i - at <= 3 && IsChinese(&words[i]); ++i) textAfter += words[i].text;
+  return MatchesAny(textBefore, rule.before, true) && (rule.after.empty() || (!textAfter.empty() &&
+                                                                               MatchesAny(textAfter, rule.after, false)));
+}
+
+std::vector<std::string> Syllables(std::string_view reading) {
+  std::vector<std::string> out;
+  for (std::string_view rest = reading; !rest.empty();) {
+    const std::size_t space = rest.find(' ');
+    out.emplace_back(rest.substr(0, space));
+    rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::span<const ContextRule> ContextRules() { return kRules; }
+std::span<const NeighbourRule> NeighbourRules() { return kNeighbourRules; }
 
 std::vector<Word> ApplyContextRules(std::vector<Word> words) {
   // Rules read the neighbours as they came from the dictionary, so the result does not
@@ -123,15 +202,17 @@ std::vector<Word> ApplyContextRules(std::vector<Word> words) {
   const std::vector<Word> original = words;
   for (std::size_t at = 0; at < words.size(); ++at) {
     if (words[at].kind != WordKind::Chinese) continue;
+    const auto neighbourRule = std::find_if(kNeighbourRules.begin(), kNeighbourRules.end(), [&](const NeighbourRule& rule) {
+      return words[at].text == rule.word && Applies(rule, original, at);
+    });
+    if (neighbourRule != kNeighbourRules.end()) {
+      words[at].syllables = Syllables(neighbourRule->reading);
+      continue;
+    }
     for (const ContextRule& rule : kRules) {
       const bool matches = rule.startOfWord ? words[at].text.starts_with(rule.word) : words[at].text == rule.word;
       if (!matches || !rule.applies(original, at)) continue;
-      std::vector<std::string> reading;
-      for (std::string_view rest = rule.reading; !rest.empty();) {
-        const std::size_t space = rest.find(' ');
-        reading.emplace_back(rest.substr(0, space));
-        rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
-      }
+      const std::vector<std::string> reading = Syllables(rule.reading);
       if (reading.size() > words[at].syllables.size()) break;
       std::copy(reading.begin(), reading.end(), words[at].syllables.begin());
       break;

@@ -4,13 +4,14 @@
 #include "service/mandarin/normalize_text.h"
 #include "service/mandarin/numbers_as_chinese.h"
 #include "service/mandarin/segment_words.h"
+#include "service/mandarin/surname_readings.h"
 #include "service/mandarin/tone_changes.h"
 
 namespace lirato::service::mandarin {
 
 std::vector<Word> MandarinFrontEnd::Read(std::string_view text) const {
   return ApplyToneChanges(
-      ApplyContextRules(SegmentWords(ReadNumbersAndSymbols(NormalizeText(text)), dictionary_)));
+      ApplyContextRules(ReadSurnames(SegmentWords(ReadNumbersAndSymbols(NormalizeText(text)), dictionary_), dictionary_)));
 }
 
 std::string PinyinLine(const std::vector<Word>& words) {

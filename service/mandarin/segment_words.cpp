@@ -53,7 +53,8 @@ void SegmentIdeographs(std::string_view run, const PinyinDictionary& dictionary,
       AddBreak(WordKind::Pause, words);
       continue;
     }
-    Word word{WordKind::Chinese, std::string(run.substr(starts[i], starts[i + length[i]] - starts[i])), {}};
+    Word word{WordKind::Chinese, std::string(run.substr(starts[i], starts[i + length[i]] - starts[i])), {},
+              entry[i].tag};
     for (const std::uint16_t syllable : entry[i].syllables) word.syllables.emplace_back(dictionary.Syllable(syllable));
     words->push_back(std::move(word));
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "service/mandarin/part_of_speech.h"
+
 namespace lirato::service::mandarin {
 
 enum class WordKind {
@@ -20,6 +22,7 @@ struct Word {
   WordKind kind = WordKind::Chinese;
   std::string text;
   std::vector<std::string> syllables;
+  PartOfSpeech tag = PartOfSpeech::Unknown;  // from the dictionary; Unknown for other kinds
 
   friend bool operator==(const Word&, const Word&) = default;
 };

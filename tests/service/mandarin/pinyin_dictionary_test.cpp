@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "tests/support/temp_directory.h"
@@ -11,7 +12,9 @@ namespace lirato::service::mandarin {
 namespace {
 
 std::vector<DictionaryWord> SmallWords() {
-  return {{"银行", {"yin2", "hang2"}, 1e-5},
+  return {{"银行", {"yin2", "hang2"}, 1e-5, PartOfSpeech::Noun},
+          {std::string(kSurnamePrefix) + "单", {"shan4"}, 1e-12, PartOfSpeech::PersonName},
+          {"单", {"dan1"}, 1e-5, PartOfSpeech::Adjective},
           {"行", {"xing2"}, 1e-4},
           {"银", {"yin2"}, 1e-6},
           {"银行卡", {"yin2", "hang2", "ka3"}, 1e-7},
@@ -35,7 +38,7 @@ std::string Reading(const PinyinDictionary& dictionary, const DictionaryEntry& e
 
 TEST(PinyinDictionary, FindsExactWordsWithReadingAndFrequency) {
   const PinyinDictionary dictionary = Load(SerializeDictionary(SmallWords()));
-  EXPECT_EQ(dictionary.WordCount(), 4u);
+  EXPECT_EQ(dictionary.WordCount(), 6u);
   const auto bank = dictionary.Find("银行");
   ASSERT_TRUE(bank);
   EXPECT_EQ(Reading(dictionary, *bank), "yin2 hang2");
@@ -45,6 +48,20 @@ TEST(PinyinDictionary, FindsExactWordsWithReadingAndFrequency) {
     EXPECT_FALSE(dictionary.Find(missing)) << missing;
   }
   EXPECT_NEAR(dictionary.LowestLogFrequency(), std::log(1e-7), 1e-4);
+}
+
+TEST(PinyinDictionary, KeepsPartsOfSpeechAndSurnamesApartFromWords) {
+  const PinyinDictionary dictionary = Load(SerializeDictionary(SmallWords()));
+  EXPECT_EQ(dictionary.Find("银行")->tag, PartOfSpeech::Noun);
+  EXPECT_EQ(dictionary.Find("行")->tag, PartOfSpeech::Unknown);
+  EXPECT_EQ(Reading(dictionary, *dictionary.Find("单")), "dan1");
+  ASSERT_TRUE(dictionary.FindSurname("单"));
+  EXPECT_EQ(Reading(dictionary, *dictionary.FindSurname("单")), "shan4");
+  for (const std::string_view none : {"", "银", "单位"}) EXPECT_FALSE(dictionary.FindSurname(none)) << none;
+  // A text never reaches a surname's entry.
+  dictionary.ForEachWordAt("单", 16, [&](std::size_t, const DictionaryEntry& entry) {
+    EXPECT_EQ(Reading(dictionary, entry), "dan1");
+  });
 }
 
 TEST(PinyinDictionary, VisitsTheWordsATextStartsWithShortestFirst) {
@@ -71,22 +88,52 @@ TEST(PinyinDictionary, KnowsItsSyllablesWhateverTheTone) {
   }
 }
 
+// The table with its checksum made anew, as a build that wrote damaged data would.
+std::string Sealed(std::string table) {
+  const std::uint64_t checksum = DictionaryChecksum(table);
+  std::memcpy(table.data() + 32, &checksum, sizeof checksum);
+  return table;
+}
+
 TEST(PinyinDictionary, RefusesTablesThatAreDamagedOrCut) {
   const std::string good = SerializeDictionary(SmallWords());
   std::string wrongMagic = good;
   wrongMagic[0] = 'X';
+  // The first entry (after the 40-byte header and the syllable names): its text offset,
+  // then its part of speech.
+  const std::size_t firstEntry = 40 + static_cast<unsigned char>(good[12]) * 8;
   std::string entryOutside = good;
-  // The first entry's text offset (after the 32-byte header and the syllable names).
-  const std::size_t names = static_cast<unsigned char>(good[12]);
-  entryOutside[32 + names * 8] = '\x7F';
+  entryOutside[firstEntry] = '\x7F';
+  std::string badTag = good;
+  badTag[firstEntry + 14] = '\x7F';
   std::string badSyllable = good;
   badSyllable[good.size() - 2] = '\x7F';
-  for (const std::string& bad : {std::string(), good.substr(0, 31), good.substr(0, good.size() - 1), good + "x",
-                                 wrongMagic, entryOutside, badSyllable}) {
+  for (const std::string& bad : {std::string(), good.substr(0, 39), good.substr(0, good.size() - 1), good + "x",
+                                 wrongMagic, Sealed(entryOutside), Sealed(badTag), Sealed(badSyllable)}) {
     std::string error;
     EXPECT_FALSE(PinyinDictionary::FromBytes(bad, &error));
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(PinyinDictionary, RefusesATableWithAnyByteChangedNamingTheFile) {
+  const std::string good = SerializeDictionary(SmallWords());
+  std::string error;
+  ASSERT_TRUE(PinyinDictionary::FromBytes(good, &error)) << error;
+  // Every byte, header and checksum included: the shape stays whole, only the sum tells.
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    std::string flipped = good;
+    flipped[at] = static_cast<char>(flipped[at] ^ 0x10);
+    EXPECT_FALSE(PinyinDictionary::FromBytes(flipped, &error)) << "byte " << at;
+  }
+  const lirato::testing::TempDirectory dir;
+  const std::string path = (dir.path() / "flipped.dict").string();
+  std::string flipped = good;
+  flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x01);
+  std::ofstream(path, std::ios::binary) << flipped;
+  EXPECT_FALSE(PinyinDictionary::Open(path, &error));
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_NE(error.find("checksum"), std::string::npos) << error;
 }
 
 TEST(PinyinDictionary, OpensAMappedFileAndSaysWhyItCannot) {

@@ -21,6 +21,15 @@ TEST(ToneChanges, YiKeepsItsToneInNumbersOrdinalsAndAtTheEnd) {
                 {"有一点累", "you3 yi4 dian3 lei4"}, {"一点儿", "yi4 dian3 er5"}});
 }
 
+// A neutral-tone syllable after 一 takes yi2, as a fourth tone does; the dictionary has
+// none such after a lone 一, so the words are made here.
+TEST(ToneChanges, YiBeforeANeutralTone) {
+  const auto read = ApplyToneChanges({{WordKind::Chinese, "一", {"yi1"}}, {WordKind::Chinese, "个", {"ge5"}}});
+  EXPECT_EQ(read[0].syllables, (std::vector<std::string>{"yi2"}));
+  // 一 inside a two-character word after another word: the word's reading stands.
+  ExpectPinyin({{"完全一样", "wan2 quan2 yi2 yang4"}, {"他们不一样", "ta1 men5 bu4 yi2 yang4"}});
+}
+
 TEST(ToneChanges, YiBetweenARepeatedVerbIsNeutral) {
   ExpectPinyin({{"看一看", "kan4 yi5 kan4"}, {"想一想", "xiang3 yi5 xiang3"}});
 }
