@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 
 out=build-deb
 src=$out/lirato-1.1.0
-if [ ! -f third_party/pinyin-pro-data/json/complete.json ]; then
-  echo "package.sh: the pinyin data is missing; run scripts/install-deps.sh first" >&2
+if [ ! -d third_party ]; then
+  echo "package.sh: the dictionary data is missing; run scripts/install-deps.sh first" >&2
   exit 1
 fi
 
@@ -23,7 +23,7 @@ mkdir -p "$src"
 git ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' file; do if [ -e "$file" ]; then printf '%s\0' "$file"; fi; done |
   xargs -0 cp --parents -t "$src"
-cp -r --parents third_party/pinyin-pro-data "$src"
+cp -r third_party "$src/"
 start=$(date +%s)
 (cd "$src" && DEB_BUILD_OPTIONS="parallel=2 ${DEB_BUILD_OPTIONS:-}" \
    dpkg-buildpackage -b -us -uc >../build.log 2>&1) || {
