@@ -18,7 +18,7 @@ namespace lirato::service::mandarin {
 // per character) when `applies` says so for its neighbours.
 struct ContextRule {
   std::string_view name;
-  std::string_view word;
+  std::u32string_view word;
   std::string_view reading;
   bool (*applies)(const std::vector<Word>& words, std::size_t at);
   bool startOfWord = false;
@@ -33,10 +33,10 @@ struct ContextRule {
 // starts with one of these; `previousTag`, `nextTag`: the neighbouring word's part of
 // speech. An empty condition (or Unknown) always holds. Tried before the ContextRules.
 struct NeighbourRule {
-  std::string_view word;
+  std::u32string_view word;
   std::string_view reading;
-  std::string_view before;
-  std::string_view after;
+  std::u32string_view before;
+  std::u32string_view after;
   PartOfSpeech previousTag = PartOfSpeech::Unknown;
   PartOfSpeech nextTag = PartOfSpeech::Unknown;
 };

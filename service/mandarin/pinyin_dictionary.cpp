@@ -42,15 +42,6 @@ void Store(T value, std::string* out) {
 
 }  // namespace
 
-std::size_t CharacterBytes(std::string_view text, std::size_t characters) {
-  std::size_t at = 0;
-  for (std::size_t n = 0; n < characters && at < text.size(); ++n) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-  }
-  return at;
-}
-
 std::uint64_t DictionaryChecksum(std::string_view table) {
   if (table.size() < kHeaderBytes) return 0;
   std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -244,18 +235,20 @@ DictionaryEntry PinyinDictionary::EntryOf(std::size_t index) const {
           static_cast<PartOfSpeech>(entry[14])};
 }
 
-void PinyinDictionary::NarrowToPrefix(std::string_view prefix, std::size_t* first, std::size_t* last) const {
+void PinyinDictionary::NarrowToPrefix(std::string_view piece, std::size_t offset, std::size_t* first,
+                                      std::size_t* last) const {
+  // The keys in range share their first offset bytes, so only the bytes after them decide.
   std::size_t low = *first;
   std::size_t high = *last;
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (KeyOf(middle) < prefix) low = middle + 1; else high = middle;
+    if (KeyOf(middle).substr(offset) < piece) low = middle + 1; else high = middle;
   }
   *first = low;
   high = *last;
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (KeyOf(middle).starts_with(prefix)) low = middle + 1; else high = middle;
+    if (KeyOf(middle).substr(offset).starts_with(piece)) low = middle + 1; else high = middle;
   }
   *last = low;
 }
@@ -264,7 +257,7 @@ std::optional<DictionaryEntry> PinyinDictionary::Find(std::string_view word) con
   std::size_t first = 0;
   std::size_t last = entryCount_;
   if (word.empty()) return std::nullopt;
-  NarrowToPrefix(word, &first, &last);
+  NarrowToPrefix(word, 0, &first, &last);
   if (first == last || KeyOf(first) != word) return std::nullopt;
   return EntryOf(first);
 }

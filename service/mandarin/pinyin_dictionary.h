@@ -5,7 +5,7 @@
 // match it is refused.
 //
 //   auto dictionary = PinyinDictionary::Open(path, &error);
-//   dictionary->ForEachWordAt("银行卡", [](std::size_t bytes, const DictionaryEntry& e) { ... });
+//   dictionary->ForEachWordAt(U"银行卡", 16, [](std::size_t characters, const DictionaryEntry& e) { ... });
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "service/mandarin/part_of_speech.h"
+#include "service/protocol/utf8.h"
 
 namespace lirato::service::mandarin {
 
@@ -70,10 +71,11 @@ class PinyinDictionary {
   // or nullopt when it is none.
   [[nodiscard]] std::optional<DictionaryEntry> FindSurname(std::string_view surname) const;
 
-  // Calls visit(bytes, entry) for each dictionary word that text starts with, shortest
-  // first, looking at no more than maxCharacters characters. Empty text: no call.
+  // Calls visit(characters, entry) for each dictionary word that text (code points) starts
+  // with, shortest first, looking at no more than maxCharacters characters. Empty text: no
+  // call.
   template <typename Visit>
-  void ForEachWordAt(std::string_view text, std::size_t maxCharacters, Visit visit) const;
+  void ForEachWordAt(std::u32string_view text, std::size_t maxCharacters, Visit visit) const;
 
   // The tone-digit syllable for a number from an entry ("hang2"); empty when out of range.
   [[nodiscard]] std::string_view Syllable(std::uint16_t number) const;
@@ -90,8 +92,9 @@ class PinyinDictionary {
  private:
   PinyinDictionary() = default;
   [[nodiscard]] bool Adopt(const char* data, std::size_t size, std::string* error);
-  // Entries in [first, last) whose text starts with prefix; narrows the range.
-  void NarrowToPrefix(std::string_view prefix, std::size_t* first, std::size_t* last) const;
+  // Narrows [first, last), whose texts all share their first `offset` bytes, to the entries
+  // whose text goes on with piece after them.
+  void NarrowToPrefix(std::string_view piece, std::size_t offset, std::size_t* first, std::size_t* last) const;
   [[nodiscard]] std::string_view KeyOf(std::size_t index) const;
   [[nodiscard]] DictionaryEntry EntryOf(std::size_t index) const;
 
@@ -111,22 +114,20 @@ class PinyinDictionary {
   float lowestLogFrequency_ = 0;
 };
 
-// The number of bytes that the first `characters` UTF-8 characters of text take (a
-// character is a lead byte and the continuation bytes after it); all of text when shorter.
-[[nodiscard]] std::size_t CharacterBytes(std::string_view text, std::size_t characters);
-
 template <typename Visit>
-void PinyinDictionary::ForEachWordAt(std::string_view text, std::size_t maxCharacters, Visit visit) const {
+void PinyinDictionary::ForEachWordAt(std::u32string_view text, std::size_t maxCharacters, Visit visit) const {
   std::size_t first = 0;
   std::size_t last = entryCount_;
-  std::size_t bytes = 0;
-  for (std::size_t characters = 1; characters <= maxCharacters && bytes < text.size(); ++characters) {
-    const std::size_t next = CharacterBytes(text.substr(bytes), 1);
-    if (next == 0) return;
-    bytes += next;
-    NarrowToPrefix(text.substr(0, bytes), &first, &last);
+  std::size_t bytes = 0;  // of the prefix matched so far, in the table's UTF-8
+  std::string character;
+  for (std::size_t characters = 1; characters <= maxCharacters && characters <= text.size(); ++characters) {
+    // The table's keys are UTF-8; each character is encoded once, on its own, to narrow by.
+    character.clear();
+    AppendUtf8(text[characters - 1], &character);
+    NarrowToPrefix(character, bytes, &first, &last);
     if (first == last) return;
-    if (KeyOf(first) == text.substr(0, bytes)) visit(bytes, EntryOf(first));
+    bytes += character.size();
+    if (KeyOf(first).size() == bytes) visit(characters, EntryOf(first));
   }
 }
 

@@ -15,7 +15,7 @@
 namespace lirato::service::mandarin {
 
 // The words that follow a surname as a form of address (先生, 女士, 老师, 师傅, 总, 某, 家...).
-[[nodiscard]] std::span<const std::string_view> TitlesAfterSurname();
+[[nodiscard]] std::span<const std::u32string_view> TitlesAfterSurname();
 
 // A word takes its surname reading when it is a surname of one character (or a compound
 // one such as 万俟) and the next word is a title, or when the word before ends with 姓

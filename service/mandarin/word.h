@@ -1,7 +1,8 @@
 // What the word stages of the Mandarin front-end pass along: a word, a Latin word or a
-// pause, with the syllables the word is read as.
+// pause, with the syllables the word is read as. The text is code points, as the front-end
+// decodes its input once and encodes only what it gives out.
 //
-//   Word{WordKind::Chinese, "银行", {"yin2", "hang2"}}
+//   Word{WordKind::Chinese, U"银行", {"yin2", "hang2"}}
 #pragma once
 
 #include <string>
@@ -20,7 +21,7 @@ enum class WordKind {
 
 struct Word {
   WordKind kind = WordKind::Chinese;
-  std::string text;
+  std::u32string text;
   std::vector<std::string> syllables;
   PartOfSpeech tag = PartOfSpeech::Unknown;  // from the dictionary; Unknown for other kinds
 

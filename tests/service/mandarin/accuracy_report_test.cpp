@@ -1,7 +1,7 @@
 // The accuracy report: the front-end and plain espeak-ng (cmn-latn-pinyin reading the
 // characters itself) side by side on the lists in accuracy/: polyphonic characters in
 // sentences, the tone changes of 一 and 不, and numbers and symbols. The report is printed;
-// the front-end must reach the goals (97 %, 100 %, 90 %).
+// the front-end must reach the goals (97 %, 100 %, 95 %).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -75,7 +75,7 @@ std::vector<std::pair<char32_t, std::string>> FrontEndReadings(const std::string
   std::vector<std::pair<char32_t, std::string>> read;
   for (const Word& word : testing::FrontEnd().Read(text)) {
     if (word.kind != WordKind::Chinese) continue;
-    const std::u32string characters = DecodeUtf8(word.text);
+    const std::u32string& characters = word.text;
     for (std::size_t i = 0; i < characters.size() && i < word.syllables.size(); ++i) {
       read.emplace_back(characters[i], word.syllables[i]);
     }
@@ -201,10 +201,10 @@ TEST(AccuracyReport, FrontEndAgainstPlainEspeak) {
 
   EXPECT_GE(polyphones.total, 150u);
   EXPECT_GE(polyphoneCharacters.size(), 80u);
-  EXPECT_GE(numbers.total, 30u);
+  EXPECT_GE(numbers.total, 150u);
   EXPECT_GE(100 * polyphones.frontEnd, 97 * polyphones.total);
   EXPECT_EQ(tones.frontEnd, tones.total);
-  EXPECT_GE(100 * numbers.frontEnd, 90 * numbers.total);
+  EXPECT_GE(100 * numbers.frontEnd, 95 * numbers.total);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "service/protocol/utf8.h"
 #include "tests/service/mandarin/mandarin_fixture.h"
 
 namespace lirato::service::mandarin {
@@ -56,7 +55,7 @@ TEST(ContextRules, RulesReadOneKnownSyllablePerCharacterAndLeaveOtherWords) {
       EXPECT_TRUE(testing::Dictionary().IsKnownSyllable(rest.substr(0, space)));
       rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
     }
-    EXPECT_EQ(syllables, CountCodePoints(rule.word));
+    EXPECT_EQ(syllables, rule.word.size());
   }
   ExpectPinyin({{"得到", "de2 dao4"}, {"土地", "tu3 di4"}, {"着急", "zhao2 ji2"}, {"了解", "liao3 jie3"},
                 {"银行", "yin2 hang2"}});
@@ -73,7 +72,7 @@ namespace {
 std::string ReadingOf(std::string_view sentence, std::string_view text) {
   const std::u32string target = DecodeUtf8(text);
   for (const Word& read : testing::FrontEnd().Read(sentence)) {
-    const std::u32string word = DecodeUtf8(read.text);
+    const std::u32string& word = read.text;
     const std::size_t at = word.find(target);
     if (read.kind != WordKind::Chinese || at == std::u32string::npos) continue;
     std::string out;
@@ -115,14 +114,14 @@ TEST(NeighbourRules, EachRowReadsItsExampleAndLeavesTheOtherReading) {
 
 TEST(NeighbourRules, RowsReadOneKnownSyllablePerCharacter) {
   for (const NeighbourRule& rule : NeighbourRules()) {
-    SCOPED_TRACE(rule.word);
+    SCOPED_TRACE(testing::Utf8(rule.word));
     std::size_t syllables = 0;
     for (std::string_view rest = rule.reading; !rest.empty(); ++syllables) {
       const std::size_t space = rest.find(' ');
       EXPECT_TRUE(testing::Dictionary().IsKnownSyllable(rest.substr(0, space)));
       rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
     }
-    EXPECT_EQ(syllables, CountCodePoints(rule.word));
+    EXPECT_EQ(syllables, rule.word.size());
   }
 }
 

@@ -59,24 +59,36 @@ TEST(PinyinDictionary, KeepsPartsOfSpeechAndSurnamesApartFromWords) {
   EXPECT_EQ(Reading(dictionary, *dictionary.FindSurname("单")), "shan4");
   for (const std::string_view none : {"", "银", "单位"}) EXPECT_FALSE(dictionary.FindSurname(none)) << none;
   // A text never reaches a surname's entry.
-  dictionary.ForEachWordAt("单", 16, [&](std::size_t, const DictionaryEntry& entry) {
+  dictionary.ForEachWordAt(U"单", 16, [&](std::size_t, const DictionaryEntry& entry) {
     EXPECT_EQ(Reading(dictionary, entry), "dan1");
   });
 }
 
 TEST(PinyinDictionary, VisitsTheWordsATextStartsWithShortestFirst) {
   const PinyinDictionary dictionary = Load(SerializeDictionary(SmallWords()));
+  const std::u32string text = U"银行卡片";
   std::vector<std::string> seen;
-  dictionary.ForEachWordAt("银行卡片", 16, [&](std::size_t bytes, const DictionaryEntry& entry) {
-    seen.push_back(std::string("银行卡片").substr(0, bytes) + "=" + Reading(dictionary, entry));
+  dictionary.ForEachWordAt(text, 16, [&](std::size_t characters, const DictionaryEntry& entry) {
+    seen.push_back(EncodeUtf8(text.substr(0, characters)) + "=" + Reading(dictionary, entry));
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"银=yin2", "银行=yin2 hang2", "银行卡=yin2 hang2 ka3"}));
   seen.clear();
-  dictionary.ForEachWordAt("银行卡片", 2, [&](std::size_t bytes, const DictionaryEntry&) { seen.push_back(std::to_string(bytes)); });
-  EXPECT_EQ(seen, (std::vector<std::string>{"3", "6"}));
-  // A cut character, an empty text and text the table lacks visit nothing.
-  for (const std::string_view text : {std::string_view("\xE9\x93"), std::string_view(""), std::string_view("卡")}) {
-    dictionary.ForEachWordAt(text, 16, [&](std::size_t, const DictionaryEntry&) { ADD_FAILURE() << text; });
+  dictionary.ForEachWordAt(text, 2, [&](std::size_t characters, const DictionaryEntry&) {
+    seen.push_back(std::to_string(characters));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
+  // The walk ends at the first prefix that no word starts with.
+  seen.clear();
+  dictionary.ForEachWordAt(U"银卡行", 16, [&](std::size_t characters, const DictionaryEntry&) {
+    seen.push_back(std::to_string(characters));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"1"}));
+  // An empty text, text the table lacks and U+FFFD visit nothing.
+  for (const std::u32string_view missing : {std::u32string_view(U""), std::u32string_view(U"卡"),
+                                            std::u32string_view(U"\uFFFD银")}) {
+    dictionary.ForEachWordAt(missing, 16, [&](std::size_t, const DictionaryEntry&) {
+      ADD_FAILURE() << EncodeUtf8(missing);
+    });
   }
 }
 
@@ -151,14 +163,6 @@ TEST(PinyinDictionary, OpensAMappedFileAndSaysWhyItCannot) {
   EXPECT_NE(error.find("missing"), std::string::npos);
   std::ofstream(dir.path() / "empty");
   EXPECT_FALSE(PinyinDictionary::Open((dir.path() / "empty").string(), &error));
-}
-
-TEST(CharacterBytes, CountsWholeCharacters) {
-  EXPECT_EQ(CharacterBytes("银行", 1), 3u);
-  EXPECT_EQ(CharacterBytes("a银", 2), 4u);
-  EXPECT_EQ(CharacterBytes("银", 5), 3u);
-  EXPECT_EQ(CharacterBytes("", 1), 0u);
-  EXPECT_EQ(CharacterBytes("\xE9\x93", 1), 2u);  // a cut character: what there is
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ const PinyinDictionary& SmallDictionary() {
 }
 
 Word Chinese(std::string text, std::vector<std::string> syllables, PartOfSpeech tag = PartOfSpeech::Unknown) {
-  return {WordKind::Chinese, std::move(text), std::move(syllables), tag};
+  return {WordKind::Chinese, testing::Points(text), std::move(syllables), tag};
 }
 
 std::string FirstReading(std::vector<Word> words) {
