@@ -12,10 +12,10 @@
 #include <variant>
 
 #include "fuzz/fuzz_support.h"
-#include "service/form_decoding.h"
-#include "service/synthesis_request.h"
-#include "service/token_grant.h"
-#include "service/utf8.h"
+#include "service/protocol/form_decoding.h"
+#include "service/protocol/synthesis_request.h"
+#include "service/protocol/token_grant.h"
+#include "service/protocol/utf8.h"
 #include "text/code_page.h"
 #include "text/url_encode.h"
 

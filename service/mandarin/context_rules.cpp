@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "service/utf8.h"
+#include "service/protocol/utf8.h"
 
 namespace lirato::service::mandarin {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "service/mandarin/pinyin_dictionary.h"
 #include "service/mandarin/pinyin_syllable.h"
-#include "service/utf8.h"
+#include "service/protocol/utf8.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "service/mandarin/normalize_text.h"
-#include "service/utf8.h"
+#include "service/protocol/utf8.h"
 
 namespace lirato::service::mandarin {
 namespace {

@@ -2,7 +2,7 @@
 
 
 #include "service/mandarin/normalize_text.h"
-#include "service/utf8.h"
+#include "service/protocol/utf8.h"
 
 namespace lirato::service::mandarin {
 namespace {

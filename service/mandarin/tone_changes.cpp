@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "service/mandarin/pinyin_syllable.h"
-#include "service/utf8.h"
+#include "service/protocol/utf8.h"
 
 namespace lirato::service::mandarin {
 namespace {

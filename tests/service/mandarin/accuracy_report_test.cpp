@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "service/mandarin/normalize_text.h"
-#include "service/utf8.h"
+#include "service/protocol/utf8.h"
 #include "tests/service/mandarin/mandarin_fixture.h"
 #include "tests/support/command_output.h"
 

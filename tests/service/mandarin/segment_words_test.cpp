@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "service/utf8.h"
+#include "service/protocol/utf8.h"
 #include "tests/service/mandarin/mandarin_fixture.h"
 
 namespace lirato::service::mandarin {
