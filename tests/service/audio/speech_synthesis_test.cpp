@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -182,30 +183,61 @@ TEST(Synthesize, VolumeZeroIsClearlyQuieterThanNine) {
   EXPECT_LT(quiet.rms * 2, loud.rms);
 }
 
-// Each voice differs from every other in its samples and in pitch or pace, as a listener
-// tells them apart.
+// The median pitch of a 16-bit mono WAV (canonical 44-byte head): per 40 ms frame of
+// speech, the lag between 70 and 400 Hz with the strongest autocorrelation.
+double MedianPitch(const std::string& wav, int rate) {
+  std::vector<double> samples;
+  for (std::size_t at = 44; at + 1 < wav.size(); at += 2) {
+    samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | (static_cast<uint8_t>(wav[at + 1]) << 8)));
+  }
+  const std::size_t frame = static_cast<std::size_t>(rate) / 25;
+  std::vector<double> pitches;
+  for (std::size_t start = 0; start + frame <= samples.size(); start += frame) {
+    double energy = 0;
+    for (std::size_t i = 0; i < frame; ++i) energy += samples[start + i] * samples[start + i];
+    if (energy / static_cast<double>(frame) < 500.0 * 500.0) continue;  // silence
+    double best = 0;
+    std::size_t bestLag = 0;
+    for (std::size_t lag = static_cast<std::size_t>(rate / 400); lag < static_cast<std::size_t>(rate / 70); ++lag) {
+      double sum = 0;
+      for (std::size_t i = 0; i + lag < frame; ++i) sum += samples[start + i] * samples[start + i + lag];
+      if (sum / energy > best) {
+        best = sum / energy;
+        bestLag = lag;
+      }
+    }
+    if (best > 0.5) pitches.push_back(static_cast<double>(rate) / static_cast<double>(bestLag));
+  }
+  if (pitches.empty()) return 0;
+  std::nth_element(pitches.begin(), pitches.begin() + static_cast<std::ptrdiff_t>(pitches.size() / 2), pitches.end());
+  return pitches[pitches.size() / 2];
+}
+
+// Each voice differs from every other as a listener tells them apart: in pitch (a male
+// from a female voice), or in timbre, which the rough frequency of `sox stat` follows.
 TEST(Synthesize, EachVoiceSoundsDifferentFromTheOthers) {
   struct Heard {
-    std::string audio;
+    double pitch = 0;
     SoxStat stat;
-    double seconds = 0;
   };
   std::vector<Heard> heard;
   for (const Voice voice : kVoices) {
     SpeechTask job{kSentence, voice};
     job.format = AudioFormat::Wav;
     const std::string audio = Synthesize(job, {}).audio;
-    heard.push_back({audio, StatOf(audio), testing::DecodeAudio(audio, "6").seconds});
+    const auto decoded = testing::DecodeAudio(audio, "6");
+    ASSERT_TRUE(decoded.decoded) << decoded.diagnostics;
+    heard.push_back({MedianPitch(audio, decoded.sampleRate), StatOf(audio)});
+    ASSERT_GT(heard.back().pitch, 0);
   }
-  const auto apart = [](double a, double b) { return std::abs(a - b) > 0.03 * std::max(a, b); };
+  const auto apart = [](double a, double b, double share) { return std::abs(a - b) > share * std::max(a, b); };
   for (std::size_t i = 0; i < heard.size(); ++i) {
     for (std::size_t j = i + 1; j < heard.size(); ++j) {
       SCOPED_TRACE(std::to_string(i) + " and " + std::to_string(j));
-      EXPECT_NE(heard[i].audio, heard[j].audio);
-      EXPECT_TRUE(apart(heard[i].stat.roughFrequency, heard[j].stat.roughFrequency) ||
-                  apart(heard[i].seconds, heard[j].seconds))
-          << heard[i].stat.roughFrequency << " Hz, " << heard[i].seconds << " s against "
-          << heard[j].stat.roughFrequency << " Hz, " << heard[j].seconds << " s";
+      EXPECT_TRUE(apart(heard[i].pitch, heard[j].pitch, 0.05) ||
+                  apart(heard[i].stat.roughFrequency, heard[j].stat.roughFrequency, 0.10))
+          << heard[i].pitch << " Hz pitch, " << heard[i].stat.roughFrequency << " Hz rough against "
+          << heard[j].pitch << " Hz pitch, " << heard[j].stat.roughFrequency << " Hz rough";
     }
   }
 }
