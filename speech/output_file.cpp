@@ -16,13 +16,15 @@ std::string DirectoryWithoutTrailingSeparator(std::string_view directory) {
   return std::string(directory);
 }
 
-std::string OutputFilePath(std::string_view folder, const DateTime& when, int32_t attempt) {
+std::string OutputFilePath(std::string_view folder, const DateTime& when, int32_t attempt,
+                           std::string_view extension) {
   // Only the date and time are GBK text; the folder goes to the file system as it came.
   std::string path(folder);
   path += "/yuyin";
   path += AnsiToUtf8(DateTimeToText(when)).str();
   if (attempt > 1) path += "(" + std::to_string(attempt) + ")";
-  path += ".mp3";
+  path += ".";
+  path += extension;
   return path;
 }
 
@@ -41,11 +43,12 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   return *this;
 }
 
-OutputFile OutputFile::Reserve(std::string_view folder, const DateTime& when, int32_t maxAttempts) {
+OutputFile OutputFile::Reserve(std::string_view folder, const DateTime& when, int32_t maxAttempts,
+                               std::string_view extension) {
   OutputFile file;
   file.error_ = EEXIST;
   for (int32_t attempt = 1; attempt <= maxAttempts; ++attempt) {
-    file.path_ = OutputFilePath(folder, when, attempt);
+    file.path_ = OutputFilePath(folder, when, attempt, extension);
     file.fd_ = ::open(file.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (file.fd_ >= 0) {
       file.error_ = 0;
@@ -102,6 +105,28 @@ bool OutputFile::Write(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+bool OutputFile::WriteAt(int64_t offset, std::string_view bytes) {
+  if (fd_ < 0) return false;
+  while (!bytes.empty()) {
+    const ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error_ = written < 0 ? errno : ENOSPC;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += written;
+  }
+  return true;
+}
+
+bool OutputFile::TruncateTo(int64_t length) {
+  if (fd_ < 0) return false;
+  if (::ftruncate(fd_, static_cast<off_t>(length)) == 0) return true;
+  error_ = errno;
+  return false;
 }
 
 bool OutputFile::Close() {

@@ -62,6 +62,12 @@ Text DescribeOutcome(const SynthesisOutcome& outcome) {
       return Gbk("已取消");
     case SynthesisStatus::NoToken:
       reason = Gbk("未能取得访问令牌");
+      if (outcome.tokenFailure != TokenFailure::None) {
+        reason = TextConcat({reason, Gbk("："), DescribeTokenFailure(outcome.tokenFailure)});
+      }
+      break;
+    case SynthesisStatus::UnreadableAudio:
+      reason = Gbk("服务返回的WAV无法读取");
       break;
     case SynthesisStatus::ServiceUnreachable:
       reason = Gbk("服务不可达");
@@ -80,7 +86,9 @@ Text DescribeOutcome(const SynthesisOutcome& outcome) {
       reason = FailedChunks(outcome);
       break;
   }
-  if (!outcome.serviceMessage.empty()) reason = TextConcat({reason, Gbk("："), outcome.serviceMessage});
+  // Without a token the endpoint's words are about the empty token, not about the cause.
+  const bool messageSaysWhy = outcome.status != SynthesisStatus::NoToken;
+  if (messageSaysWhy && !outcome.serviceMessage.empty()) reason = TextConcat({reason, Gbk("："), outcome.serviceMessage});
   const bool countsSaid = outcome.status == SynthesisStatus::ChunksFailed;
   if (!countsSaid && outcome.totalChunks > 1 && outcome.failedChunks > 0) {
     reason = TextConcat({reason, Gbk("，"), FailedChunks(outcome)});
