@@ -15,6 +15,8 @@ packages=(
   libicu-dev libpcre2-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates
   # the window
   qt6-base-dev qt6-translations-l10n libgl-dev xvfb xauth imagemagick fonts-wqy-microhei xdotool
+  # the manual page of lirato-speak
+  scdoc
   # the local speech service and the tools that check its audio
   libboost-dev libespeak-ng-dev espeak-ng espeak-ng-data libmp3lame-dev lame libsoxr-dev mpg123 sox
   # the load balancer in front of two service instances (deploy/nginx.conf and its test)
