@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "cli/progress_line.h"
 
@@ -54,7 +55,11 @@ void ProgressDisplay::DrawLocked() {
   winsize size{};
   const int columns = ::ioctl(fd_, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-  WriteLocked("\r" + ProgressLine(language_, name_, done_, total_, elapsed, columns) + std::string(kEraseToEnd));
+  std::string line = ProgressLine(language_, name_, done_, total_, elapsed, columns);
+  // The clock ticks faster than the seconds it shows.
+  if (shown_ && line == drawn_) return;
+  WriteLocked("\r" + line + std::string(kEraseToEnd));
+  drawn_ = std::move(line);
   shown_ = true;
 }
 

@@ -44,6 +44,7 @@ class ProgressDisplay {
   bool active_ = false;
   bool shown_ = false;
   std::string name_;
+  std::string drawn_;  // the line on the terminal now
   int32_t done_ = 0;
   int32_t total_ = 0;
   std::chrono::steady_clock::time_point started_;

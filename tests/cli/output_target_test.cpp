@@ -20,10 +20,10 @@ TEST(TargetFor, EveryShapeOfOutput) {
     bool makeFolder;
   };
   const std::vector<Case> cases = {
-      {"beside the input", {.input = "books/ch1.txt", .extension = "mp3"}, Kind::File, "books/ch1.mp3", "books", false},
-      {"beside, in the current folder", {.input = "ch1.txt", .extension = "wav"}, Kind::File, "ch1.wav", ".", false},
-      {"text without -o", {.input = "", .extension = "mp3"}, Kind::TimeStamped, "", ".", false},
-      {"standard input without -o", {.input = "-", .extension = "mp3"}, Kind::TimeStamped, "", ".", false},
+      {"beside the input", {.output = std::nullopt, .input = "books/ch1.txt", .extension = "mp3"}, Kind::File, "books/ch1.mp3", "books", false},
+      {"beside, in the current folder", {.output = std::nullopt, .input = "ch1.txt", .extension = "wav"}, Kind::File, "ch1.wav", ".", false},
+      {"text without -o", {.output = std::nullopt, .input = "", .extension = "mp3"}, Kind::TimeStamped, "", ".", false},
+      {"standard input without -o", {.output = std::nullopt, .input = "-", .extension = "mp3"}, Kind::TimeStamped, "", ".", false},
       {"one input, -o a file", {.output = "out.mp3", .input = "a.txt", .extension = "mp3"}, Kind::File, "out.mp3", ".",
        false},
       {"one input, -o a file in a folder", {.output = "x/y/out.pcm", .input = "a.txt", .extension = "pcm"}, Kind::File,

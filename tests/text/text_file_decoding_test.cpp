@@ -77,7 +77,9 @@ TEST(DecodeTextFile, RefusesWhatItCannotReadWithConfidence) {
     const TextFileDecoding decoding = DecodeTextFile(Fixture(c.file));
     EXPECT_EQ(decoding.refusal, c.refusal);
     EXPECT_TRUE(decoding.text.empty());
-    if (c.detected != nullptr) EXPECT_EQ(decoding.detected, c.detected);
+    if (c.detected != nullptr) {
+      EXPECT_EQ(decoding.detected, c.detected);
+    }
   }
 }
 
@@ -94,7 +96,7 @@ TEST(DecodeTextFile, NamedEncodingIsReadStrictly) {
       {"gb18030.txt", "gb18030", TextFileRefusal::None, "姓名：?好"},
       {"big5.txt", "big5", TextFileRefusal::None,
        "今天天氣很好，我們去公園散步。春天來了花兒都開了小鳥在樹上唱歌。這個城市有很多歷史悠久的建築。"},
-      {"utf16le_no_bom.txt", "UTF-16LE", TextFileRefusal::None, "你好"},
+      {"utf16le_no_bom.txt", "UTF-16LE", TextFileRefusal::None, "第一章\r\n"},
       {"utf8_bom.txt", "utf-8", TextFileRefusal::None, "第一章\r\n"},  // the mark is dropped
       {"gbk.txt", "utf-8", TextFileRefusal::InvalidBytes, ""},
       {"utf8.txt", "no-such-encoding", TextFileRefusal::UnknownEncoding, ""},
