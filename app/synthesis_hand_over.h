@@ -39,7 +39,7 @@ struct JobSettings {
   SynthesisSettings synthesis;
   // The save folder as typed (UTF-8 file-system bytes, "~" not yet expanded); empty: the
   // program's own choice of folder.
-  std::string saveFolder;
+  std::string saveFolder{};
   friend bool operator==(const JobSettings&, const JobSettings&) = default;
 };
 

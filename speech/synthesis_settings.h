@@ -36,7 +36,7 @@ struct SynthesisSettings {
   int speed = kDefaultLevel;   // 0-9; sent as its decimal digits, whatever its value
   int pitch = kDefaultLevel;
   int volume = kDefaultLevel;
-  std::optional<Voice> voice;  // nullopt: the service's default voice, per "111"
+  std::optional<Voice> voice{};  // nullopt: the service's default voice, per "111"
   AudioFormat format = AudioFormat::Mp3;
   friend bool operator==(const SynthesisSettings&, const SynthesisSettings&) = default;
 };

@@ -24,7 +24,7 @@ struct TokenExchange {
   bool answered = false;            // a response's header block arrived
   bool certificateRefused = false;  // the transport did not trust the endpoint's certificate
   int status = 0;                   // the response's status code; 0 when not answered
-  std::string_view body;            // the response's body
+  std::string_view body{};          // the response's body
   bool tokenRead = false;           // a token was cut out of the body
 };
 

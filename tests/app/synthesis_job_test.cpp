@@ -70,8 +70,11 @@ TEST_F(SynthesisJobTest, UntouchedSettingsSendTheBodyOfEveryOmittedField) {
 }
 
 TEST_F(SynthesisJobTest, SettingsAreTakenWhenTheJobStartsAndAChangeReachesOnlyTheNext) {
-  const JobSettings first{.synthesis = {.speed = 9, .voice = Voice::EmotionalFemale, .format = AudioFormat::Wav}};
-  const JobSettings second{.synthesis = {.volume = 0, .format = AudioFormat::Pcm8k}};
+  JobSettings first;
+  first.synthesis = {.speed = 9, .voice = Voice::EmotionalFemale, .format = AudioFormat::Wav};
+  JobSettings second;
+  second.synthesis.volume = 0;
+  second.synthesis.format = AudioFormat::Pcm8k;
   handOver_.ReplaceSettings(first);
   fake_.Hold();
   std::thread job([&] { Run(); });
@@ -97,7 +100,9 @@ TEST_F(SynthesisJobTest, TheFormatNamesTheFilesExtensionOnly) {
   };
   for (const auto& [format, name] : rows) {
     SCOPED_TRACE(name);
-    handOver_.ReplaceSettings({.synthesis = {.format = format}});
+    JobSettings settings;
+    settings.synthesis.format = format;
+    handOver_.ReplaceSettings(settings);
     const JobReport report = Run();
     EXPECT_EQ(report.outputFile, dir_.str() + name);
   }
@@ -252,7 +257,7 @@ TEST_F(SynthesisJobTest, UnwritableFolderFailsWithItsCauseWithoutContactingTheSe
 class SaveFolderTest : public SynthesisJobTest {
  protected:
   JobReport RunWithFolder(const std::string& typed) {
-    handOver_.ReplaceSettings({.saveFolder = typed});
+    handOver_.ReplaceSettings({.synthesis = {}, .saveFolder = typed});
     JobEnvironment environment = Environment();
     environment.outputFolder = (dir_.path() / "program").string();
     environment.homeFolder = (dir_.path() / "home" / "søren").string();
@@ -279,7 +284,7 @@ TEST_F(SaveFolderTest, TheFileGoesWhereTheUserSaid) {
       {"missing with missing parents", dir_.str() + "/a/b/c", dir_.str() + "/a/b/c"},
       {"relative: under home", "录音", home + "/录音"},
       {"a name outside GBK", dir_.str() + "/Søren-한글-😀", dir_.str() + "/Søren-한글-😀"},
-      {"spaces and quotes", dir_.str() + "/ it's "mine" ", dir_.str() + "/ it's "mine" "},
+      {"spaces and quotes", dir_.str() + "/ it's \"mine\" ", dir_.str() + "/ it's \"mine\" "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "speech/synthesis_settings.h"
@@ -80,7 +81,7 @@ class AudioFormats : public SpeechServiceTest {
       joined += format == AudioFormat::Wav ? audio.substr(44) : audio;
       seconds += 800.0 * n / 16000;
     }
-    const std::string bytes = ReadFile(path);
+    const std::string bytes = ReadFile(path).value_or("");
     if (format == AudioFormat::Wav) {
       EXPECT_DOUBLE_EQ(SoxDuration(path), seconds);
       ASSERT_EQ(bytes.size(), 44 + joined.size());
@@ -125,7 +126,9 @@ TEST_F(AudioFormats, StoppedAfterChunkTwoOfFourKeepsAPlayableFileOfTwo) {
     progress_ = [](int32_t sent, int32_t) {
       if (sent == 2) PostQuitToThread(CurrentThreadId());
     };
-    const SynthesisOutcome outcome = RunOnOwnThread(FourChunkText());
+    // On a thread of its own, which the quit request ends with the job.
+    SynthesisOutcome outcome;
+    std::thread([&] { outcome = RunIn(f.format, FourChunkText()); }).join();
     EXPECT_EQ(outcome.status, SynthesisStatus::Cancelled);
     EXPECT_EQ(speech_.Requests().size(), 2u);
     ExpectHolds(f.format, OutputPath().string(), {1, 2});

@@ -313,6 +313,11 @@ SynthesisOutcome WithFileError(SynthesisOutcome outcome, int error) {
   return outcome;
 }
 
+SynthesisOutcome WithTokenFailure(SynthesisOutcome outcome, TokenFailure failure) {
+  outcome.tokenFailure = failure;
+  return outcome;
+}
+
 TEST(DescribeOutcome, NamesTheReasonTheServiceMessageAndTheChunks) {
   struct Case {
     SynthesisOutcome outcome;
@@ -322,7 +327,10 @@ TEST(DescribeOutcome, NamesTheReasonTheServiceMessageAndTheChunks) {
   const std::vector<Case> cases = {
       {Outcome(Succeeded, 0, 3), ""},
       {Outcome(NoToken, 1, 1), Gbk("未能取得访问令牌")},
-      {Outcome(NoToken, 1, 1, Gbk("令牌无效")), Gbk("未能取得访问令牌：令牌无效")},
+      // Without a token the speech endpoint's refusal is about the empty token: not the cause.
+      {Outcome(NoToken, 1, 1, Gbk("令牌无效")), Gbk("未能取得访问令牌")},
+      {WithTokenFailure(Outcome(NoToken, 1, 1, Gbk("令牌无效")), TokenFailure::CertificateRefused),
+       Gbk("未能取得访问令牌：证书不受信任")},
       {Outcome(ServiceUnreachable, 1, 1), Gbk("服务不可达")},
       {Outcome(EmptyReply, 1, 1), Gbk("服务返回空内容")},
       {Outcome(ServiceRefused, 1, 1, Gbk("令牌无效")), Gbk("服务拒绝：令牌无效")},

@@ -57,7 +57,7 @@ class WavJoinerTest : public ::testing::Test {
   [[nodiscard]] std::string Path() const { return file_.path(); }
   // Both sizes in the file's head against its length.
   void ExpectSizesMatchTheFile() {
-    const std::string bytes = ReadFile(Path());
+    const std::string bytes = ReadFile(Path()).value_or("");
     ASSERT_GE(bytes.size(), 44u);
     EXPECT_EQ(bytes.substr(4, 4), LittleEndianBytes(static_cast<uint32_t>(bytes.size() - 8), 4));
     EXPECT_EQ(bytes.substr(40, 4), LittleEndianBytes(static_cast<uint32_t>(bytes.size() - 44), 4));
@@ -77,7 +77,7 @@ TEST_F(WavJoinerTest, KeepsTheFirstHeadAndEveryChunksSamplesWithSizesRightAfterE
     ExpectSizesMatchTheFile();
     EXPECT_DOUBLE_EQ(SoxDuration(Path()), seconds);
   }
-  const std::string bytes = ReadFile(Path());
+  const std::string bytes = ReadFile(Path()).value_or("");
   EXPECT_EQ(bytes.size(), 44u + 2 * (1600 + 3200 + 800));
   EXPECT_EQ(bytes.find("RIFF", 4), std::string::npos);
 }
@@ -92,7 +92,7 @@ TEST_F(WavJoinerTest, AFirstReplyWithChunksAfterItsDataKeepsOnlyItsSamples) {
 
 TEST_F(WavJoinerTest, RepliesThatCannotBeJoinedLeaveTheFileAsItWas) {
   ASSERT_EQ(joiner_.Append(file_, WavBytes(1600)), WavJoiner::Result::Joined);
-  const std::string before = ReadFile(Path());
+  const std::string before = ReadFile(Path()).value_or("");
   struct Case {
     const char* name;
     std::string reply;
