@@ -13,18 +13,18 @@
 namespace lirato::cli {
 
 struct TargetQuestion {
-  std::optional<std::string> output;  // -o as given; "-" is standard output
+  std::optional<std::string> output{};  // -o as given; "-" is standard output
   std::size_t inputCount = 1;         // the inputs of the run (a --text or standard input counts 1)
   bool outputIsDirectory = false;     // -o names a folder that exists
-  std::string_view input;             // the file read; empty for --text and standard input
-  std::string_view extension;         // without its dot
+  std::string_view input{};             // the file read; empty for --text and standard input
+  std::string_view extension{};         // without its dot
 };
 
 struct OutputTarget {
   enum class Kind { StandardOutput, File, TimeStamped };
   Kind kind = Kind::File;
-  std::string path;         // File: the file to write
-  std::string folder;       // File: its folder; TimeStamped: where the name is chosen ("." the current one)
+  std::string path{};         // File: the file to write
+  std::string folder{};       // File: its folder; TimeStamped: where the name is chosen ("." the current one)
   bool makeFolder = false;  // the folder is -o's, made with its parents when missing
 };
 

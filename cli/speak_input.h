@@ -20,16 +20,16 @@
 namespace lirato::cli {
 
 struct InputSource {
-  std::string path;                 // a file, or "-" for standard input; ignored with text
-  std::optional<std::string> text;  // --text's bytes
+  std::string path{};                 // a file, or "-" for standard input; ignored with text
+  std::optional<std::string> text{};  // --text's bytes
 };
 
 struct RunSettings {
   SynthesisSettings settings;
-  std::optional<std::string> output;    // -o
-  std::optional<std::string> encoding;  // --encoding
-  std::optional<Text> tokenHost;
-  std::optional<Text> speechHost;
+  std::optional<std::string> output{};    // -o
+  std::optional<std::string> encoding{};  // --encoding
+  std::optional<Text> tokenHost{};
+  std::optional<Text> speechHost{};
   std::size_t inputCount = 1;
   bool force = false;
   bool quiet = false;
@@ -40,7 +40,7 @@ struct RunSettings {
 struct InputResult {
   bool succeeded = false;
   bool cancelled = false;  // a quit request ended it
-  std::string path;        // the file kept ("-" for standard output); empty when none
+  std::string path{};        // the file kept ("-" for standard output); empty when none
 };
 
 // written: the files this run has written so far; the new one is added, and one that would

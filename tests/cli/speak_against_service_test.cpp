@@ -70,8 +70,9 @@ TEST_F(SpeakAgainstService, TextToStandardOutputPipedIntoMpg123) {
   for (const std::string& word : Speak({"-q", "-t", "你好，世界。今天天气很好。", "-o", "-"})) command += " '" + word + "'";
   const std::string decoded = (dir_.path() / "decoded.wav").string();
   // The program's own status comes back through a file, as the pipe's is mpg123's.
-  const CommandOutput run =
-      RunCommand("( LANG=C " + command + "; echo $? > '" + dir_.str() + "/status' ) | mpg123 -q -w '" + decoded + "' -");
+  // Braced, so that the test's own standard input goes to the group and mpg123 reads the pipe.
+  const CommandOutput run = RunCommand("{ ( LANG=C " + command + "; echo $? > '" + dir_.str() + "/status' ) | mpg123 -q -w '" +
+                                       decoded + "' -; }");
   EXPECT_EQ(run.exitStatus, 0) << run.output;
   EXPECT_EQ(ReadFile(dir_.path() / "status"), "0\n") << run.output;
   EXPECT_GT(SoxDuration(decoded), 1.0);

@@ -137,9 +137,9 @@ TEST_F(SpeakAgainstStandIn, WavIntoAPipeStatesAnOpenLengthAndHoldsEveryChunk) {
     return ScriptedReply{.headers = {{"Content-Type", "audio/wav"}}, .body = WavBytes(1600)};
   });
   WriteFile(dir_.path() / "two.txt", std::string(1999, 'a') + kGbkFullStop + std::string(1999, 'b') + kGbkFullStop);
-  std::string command = "cd '" + dir_.str() + "' && LANG=C '" + LIRATO_SPEAK_PROGRAM + "'";
+  std::string command = "{ cd '" + dir_.str() + "' && LANG=C '" + LIRATO_SPEAK_PROGRAM + "'";
   for (const std::string& word : Speak({"--format=wav", "-o", "-", "two.txt"})) command += " '" + word + "'";
-  const CommandOutput run = RunCommand(command + " | cat > joined.wav");
+  const CommandOutput run = RunCommand(command + " | cat > joined.wav; }");
   ASSERT_EQ(run.exitStatus, 0) << run.output;
   const std::string joined = ReadFile(dir_.path() / "joined.wav").value_or("");
   const std::string one = WavBytes(1600);
@@ -147,6 +147,9 @@ TEST_F(SpeakAgainstStandIn, WavIntoAPipeStatesAnOpenLengthAndHoldsEveryChunk) {
   EXPECT_EQ(joined.substr(4, 4), "\xFF\xFF\xFF\xFF");
   EXPECT_EQ(joined.substr(40, 4), "\xFF\xFF\xFF\xFF");
   EXPECT_EQ(joined.substr(44), one.substr(44) + one.substr(44));
+  // A reader takes the samples up to the end: both chunks, 0.2 s.
+  const CommandOutput stat = RunCommand("sox '" + (dir_.path() / "joined.wav").string() + "' -n stat");
+  EXPECT_NE(stat.output.find("Length (seconds):      0.200000"), std::string::npos) << stat.output;
 }
 
 }  // namespace

@@ -17,9 +17,9 @@
 namespace lirato::testing {
 
 struct SpeakOptions {
-  std::string folder;                 // working folder; empty: the test's own
-  std::string input;                  // bytes on standard input
-  std::vector<std::string> environment;  // extra "NAME=value" entries (LANG=... replaces the default)
+  std::string folder{};                 // working folder; empty: the test's own
+  std::string input{};                  // bytes on standard input
+  std::vector<std::string> environment{};  // extra "NAME=value" entries (LANG=... replaces the default)
 };
 
 class SpeakProcess {
@@ -45,8 +45,8 @@ class SpeakProcess {
 
 struct SpeakRun {
   int exitStatus = -1;  // -1: did not end within the bound
-  std::string out;
-  std::string err;
+  std::string out{};
+  std::string err{};
 };
 
 // Runs lirato-speak to its end (at most 120 s).
