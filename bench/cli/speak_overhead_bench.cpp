@@ -22,6 +22,7 @@
 #include "tests/support/recording_server.h"
 #include "tests/support/temp_directory.h"
 #include "text/code_page.h"
+#include "text/pacing_delay.h"
 
 extern char** environ;
 
@@ -83,6 +84,15 @@ void BM_SpeakOneMebibyte(benchmark::State& state) {
   const std::string text = Sentences(Tiny() ? 4 * 1024 : 1024 * 1024, &pieces);
   lirato::testing::WriteFile(dir.path() / "book.txt", text);
 
+  // How late a 20 ms pause ends on this machine now: the part of the overhead that is the
+  // scheduler's, not the program's (as BM_PauseOvershoot measures it for the speech client).
+  const int samples = Tiny() ? 5 : 200;
+  const auto sampleStart = std::chrono::steady_clock::now();
+  for (int i = 0; i < samples; ++i) lirato::DelayWithMessagePump(20);
+  const double overshootMs =
+      (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sampleStart).count() - samples * 20.0) /
+      samples;
+
   double wallMs = 0;
   double cpuMs = 0;
   for (auto _ : state) {
@@ -107,6 +117,11 @@ void BM_SpeakOneMebibyte(benchmark::State& state) {
   state.counters["overhead_ms"] = wallMs - mandatedMs;
   state.counters["overhead_pct"] = (wallMs - mandatedMs) / mandatedMs * 100.0;
   state.counters["program_cpu_ms"] = cpuMs;
+  state.counters["program_cpu_pct"] = cpuMs / mandatedMs * 100.0;
+  const double pauses = pieces + 3 * chunks;
+  state.counters["pauses"] = pauses;
+  state.counters["overshoot_ms_per_pause"] = overshootMs;
+  state.counters["overhead_beyond_overshoot_pct"] = (wallMs - mandatedMs - pauses * overshootMs) / mandatedMs * 100.0;
 }
 
 BENCHMARK(BM_SpeakOneMebibyte)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
