@@ -136,7 +136,7 @@ void CheckTokenQuery(std::string_view query, std::string_view id, std::string_vi
   const ClientCredentials credentials{std::string(id), std::string(secret)};
 
   const std::string target = "/oauth/2.0/token?" + std::string(query);
-  const TokenReply any = GrantToken({.method = "GET", .target = target}, credentials, store, now);
+  const TokenReply any = GrantToken({.method = "GET", .target = target}, {credentials}, store, now);
   FUZZ_CHECK(any.httpStatus == 200 || any.httpStatus == 400 || any.httpStatus == 401 || any.httpStatus == 500);
   FUZZ_CHECK(any.body.size() >= 2 && any.body.front() == '{' && any.body.back() == '}');
   FUZZ_CHECK(IsValidUtf8(any.body));
@@ -144,11 +144,11 @@ void CheckTokenQuery(std::string_view query, std::string_view id, std::string_vi
   // The query the client sends (the credentials encoded), answered with a token.
   const std::string good = "/oauth/2.0/token?grant_type=client_credentials&client_id=" + Encode(id, false) +
                            "&client_secret=" + Encode(secret, true);
-  const TokenReply granted = GrantToken({.method = "GET", .target = good}, credentials, store, now);
+  const TokenReply granted = GrantToken({.method = "GET", .target = good}, {credentials}, store, now);
   FUZZ_CHECK(granted.httpStatus == 200);
   FUZZ_CHECK(granted.body.rfind("{\"access_token\":\"", 0) == 0);
   const TokenReply refused =
-      GrantToken({.method = "GET", .target = good + "x"}, credentials, store, now);
+      GrantToken({.method = "GET", .target = good + "x"}, {credentials}, store, now);
   FUZZ_CHECK(refused.httpStatus == 401);
 }
 

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(word.kind == WordKind::Chinese || word.syllables.empty());
     if (word.kind == WordKind::Latin) {
       FUZZ_CHECK(!word.text.empty());
-      for (const char c : word.text) FUZZ_CHECK(c >= 'a' && c <= 'z');
+      for (const char32_t c : word.text) FUZZ_CHECK(c >= U'a' && c <= U'z');
     }
     for (const std::string& syllable : word.syllables) {
       FUZZ_CHECK(HasToneDigitForm(syllable));

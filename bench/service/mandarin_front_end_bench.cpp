@@ -1,7 +1,8 @@
 // The Mandarin front-end in a worker: reading a 2000-byte chunk (GBK count, the client's
 // chunk size) of mixed text, mapping the dictionary table, the memory the table keeps
 // resident, and the time of hostile inputs as they grow (a run of digits, one word
-// repeated, text with no punctuation), which should grow linearly.
+// repeated, text with no punctuation, numbers of every shape run together), which should
+// grow linearly.
 // LIRATO_BENCH_TINY=1 runs each case once on short inputs.
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,7 @@ const char* const kSentences[] = {
     "这家饭店的菜味道不错，价格也很便宜，所以总是有很多客人。", "会议定于2024年3月15日上午9:30开始，请准时参加。",
     "学习一门新的语言需要耐心和坚持，每天练习一点点，就会慢慢进步。", "今年的销售额增长了12.5%，达到3.6亿元。",
     "他不得不重新考虑这个问题，因为情况发生了变化。", "秋天的时候，山上的树叶变成了红色和黄色，非常美丽。",
+    "主队以2:1获胜，全程42km，限速120km/h，营业时间9:00-17:30，请拨打12315或发邮件至service@lirato.cn。",
 };
 
 std::string Chunk(std::size_t gbkBytes) {
@@ -120,10 +122,14 @@ void BM_NoPunctuation(benchmark::State& state) {
 void BM_MixedSymbols(benchmark::State& state) {
   HostileInput(state, [](std::size_t n) { return Repeat("1-2-3,4.5%¥6/7~8😀ａ\x01", n); });
 }
+void BM_NumberShapes(benchmark::State& state) {
+  HostileInput(state, [](std::size_t n) { return Repeat("10:30:2.4.1-7=以3:0拨打120+86 a@b.cn 5km/h—", n); });
+}
 const long kLargest = Tiny() ? 1 << 10 : 1 << 18;
 BENCHMARK(BM_Digits)->RangeMultiplier(4)->Range(1 << 10, kLargest)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_RepeatedWord)->RangeMultiplier(4)->Range(1 << 10, kLargest)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_NoPunctuation)->RangeMultiplier(4)->Range(1 << 10, kLargest)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_MixedSymbols)->RangeMultiplier(4)->Range(1 << 10, kLargest)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_NumberShapes)->RangeMultiplier(4)->Range(1 << 10, kLargest)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

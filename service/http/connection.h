@@ -184,7 +184,7 @@ class Connection : public ConnectionBudget::Member, public std::enable_shared_fr
                                            .target = View(request_.target()),
                                            .contentType = View(request_[http::field::content_type]),
                                            .body = request_.body()},
-                                          server_.credentials, server_.tokens, TokenSigner::Clock::now());
+                                          server_.clients, server_.tokens, TokenSigner::Clock::now());
       Response response = JsonResponse(static_cast<unsigned>(reply.httpStatus), reply.body, version, keepAlive);
       response.set(http::field::cache_control, "no-store");
       response.set(http::field::pragma, "no-cache");

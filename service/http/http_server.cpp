@@ -5,6 +5,8 @@
 
 #include "service/http/connection.h"
 #include "service/http/server_state.h"
+#include "service/http/tls_policy.h"
+#include "service/protocol/loopback_address.h"
 
 namespace lirato::service {
 namespace {
@@ -41,16 +43,16 @@ void SpeechServer::Impl::Admit(std::shared_ptr<Connection> connection, Endpoint 
   --refusing;
 }
 
-SpeechServer::SpeechServer(const ServiceOptions& options, ClientCredentials credentials, const TokenSigner& tokens,
+SpeechServer::SpeechServer(const ServiceOptions& options, ClientList clients, const TokenSigner& tokens,
                            SynthesisPool& pool)
-    : impl_(std::make_unique<Impl>(options, std::move(credentials), tokens, pool)) {}
+    : impl_(std::make_unique<Impl>(options, std::move(clients), tokens, pool)) {}
 
 SpeechServer::~SpeechServer() = default;
 
 bool SpeechServer::Listen(std::string* error, const ListenSockets& passed) {
   beast::error_code code;
-  impl_->tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
-                         ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+  impl_->tls.set_options(ssl::context::default_workarounds);
+  if (!ApplyTlsPolicy(impl_->tls.native_handle(), error)) return false;
   impl_->tls.use_certificate_chain_file(impl_->options.certFile, code);
   if (code) {
     *error = "cannot load the certificate " + impl_->options.certFile + ": " + code.message();
@@ -87,6 +89,19 @@ bool SpeechServer::Listen(std::string* error, const ListenSockets& passed) {
 
 int SpeechServer::TokenPort() const { return impl_->tokenAcceptor.local_endpoint().port(); }
 int SpeechServer::SpeechPort() const { return impl_->speechAcceptor.local_endpoint().port(); }
+
+std::optional<std::string> SpeechServer::NonLoopbackAddress() const {
+  for (const tcp::acceptor* acceptor : {&impl_->tokenAcceptor, &impl_->speechAcceptor}) {
+    beast::error_code code;
+    const tcp::endpoint bound = acceptor->local_endpoint(code);
+    if (code) return "an address that cannot be read (" + code.message() + ")";
+    const std::string address = bound.address().to_string();
+    if (IsLoopbackAddress(address)) continue;
+    const std::string host = bound.address().is_v6() ? "[" + address + "]" : address;
+    return host + ":" + std::to_string(bound.port());
+  }
+  return std::nullopt;
+}
 
 void SpeechServer::Run(int threads) {
   impl_->signals.async_wait([this](beast::error_code error, int) {

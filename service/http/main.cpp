@@ -10,6 +10,7 @@
 #include "service/http/http_server.h"
 #include "service/http/listen_sockets.h"
 #include "service/mandarin/process_front_end.h"
+#include "service/protocol/client_list.h"
 #include "service/protocol/service_options.h"
 #include "service/audio/synthesis_pool.h"
 #include "service/audio/synthesis_worker.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+// What every copy of the program carries, so public: good on loopback only.
 constexpr char kClientId[] = "Tq8LmVr3KzB6nYp1HxWc5JfE";
 constexpr char kClientSecret[] = "Ns2GhK9wQa4ZrX7mJp1VtL6cBy3DfR8u";
 
@@ -70,6 +72,27 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The files are checked before any worker starts, so that a mistake in them is told at once.
+  // Instances that share --token-key accept each other's tokens; without it, tokens last
+  // as long as this process.
+  std::string fileError;
+  const auto key = options.tokenKeyFile.empty() ? TokenSigner::NewKey()
+                                                : TokenSigner::LoadKey(options.tokenKeyFile, &fileError);
+  if (!key) {
+    std::cerr << "lirato-speech-service: " << (fileError.empty() ? "no random bytes for the token key" : fileError)
+              << "\n";
+    return 1;
+  }
+  ClientList clients{{kClientId, kClientSecret}};
+  if (!options.clientsFile.empty()) {
+    auto listed = LoadClientList(options.clientsFile, &fileError);
+    if (!listed) {
+      std::cerr << "lirato-speech-service: " << fileError << "\n";
+      return 1;
+    }
+    clients = std::move(*listed);
+  }
+
   // A client that goes away mid-reply must not end the process.
   ::signal(SIGPIPE, SIG_IGN);
   std::error_code ignored;
@@ -80,27 +103,35 @@ int main(int argc, char** argv) {
                       .maxQueued = options.maxQueued,
                       .jobTimeout = options.synthesisTimeout,
                       .startTimeout = std::chrono::seconds(15)});
+  // The dictionary is checked here first, so that a damaged or missing one is named as the
+  // reason rather than as workers that would not start.
+  {
+    std::string dictionaryError;
+    if (mandarin::ProcessFrontEnd(&dictionaryError) == nullptr) {
+      std::cerr << "lirato-speech-service: the Mandarin dictionary is refused: " << dictionaryError << "\n";
+      return 1;
+    }
+  }
   // The workers start first: without the voice data the service fails before it listens.
   if (!pool.Start()) {
     std::cerr << "lirato-speech-service: the synthesis workers did not start (is espeak-ng-data installed?)\n";
     return 1;
   }
-  // Instances that share --token-key accept each other's tokens; without it, tokens last
-  // as long as this process.
-  std::string keyError;
-  const auto key = options.tokenKeyFile.empty() ? TokenSigner::NewKey()
-                                                : TokenSigner::LoadKey(options.tokenKeyFile, &keyError);
-  if (!key) {
-    std::cerr << "lirato-speech-service: " << (keyError.empty() ? "no random bytes for the token key" : keyError)
-              << "\n";
-    return 1;
-  }
   const TokenSigner tokens(*key, options.tokenLifetime);
-  SpeechServer server(options, {kClientId, kClientSecret}, tokens, pool);
+  SpeechServer server(options, std::move(clients), tokens, pool);
   std::string error;
   if (!server.Listen(&error, std::get<ListenSockets>(passed))) {
     std::cerr << "lirato-speech-service: " << error << "\n";
     return 1;
+  }
+  // Judged on the sockets bound, so that sockets systemd passed count too.
+  if (options.clientsFile.empty()) {
+    if (const auto exposed = server.NonLoopbackAddress()) {
+      std::cerr << "lirato-speech-service: " << *exposed
+                << " is not a loopback address; a service that others can reach needs --clients=FILE, "
+                   "since the built-in client credentials are public\n";
+      return 1;
+    }
   }
   std::cout << "token-port=" << server.TokenPort() << " speech-port=" << server.SpeechPort() << std::endl;
   server.Run(2);

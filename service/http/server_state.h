@@ -40,13 +40,13 @@ inline std::string_view PathOf(std::string_view target) { return target.substr(0
 inline std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
 
 struct SpeechServer::Impl {
-  Impl(const ServiceOptions& options, ClientCredentials credentials, const TokenSigner& tokens, SynthesisPool& pool)
-      : options(options), credentials(std::move(credentials)), tokens(tokens), pool(pool) {}
+  Impl(const ServiceOptions& options, ClientList clients, const TokenSigner& tokens, SynthesisPool& pool)
+      : options(options), clients(std::move(clients)), tokens(tokens), pool(pool) {}
   // Pool completions post to the io_context, so the pool ends before it does.
   ~Impl() { pool.Stop(); }
 
   const ServiceOptions& options;
-  const ClientCredentials credentials;
+  const ClientList clients;
   const TokenSigner& tokens;
   SynthesisPool& pool;
   ConnectionBudget tokenBudget{static_cast<std::size_t>(options.maxTokenConnections)};

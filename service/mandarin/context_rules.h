@@ -18,7 +18,7 @@ namespace lirato::service::mandarin {
 // per character) when `applies` says so for its neighbours.
 struct ContextRule {
   std::string_view name;
-  std::string_view word;
+  std::u32string_view word;
   std::string_view reading;
   bool (*applies)(const std::vector<Word>& words, std::size_t at);
   bool startOfWord = false;
@@ -27,8 +27,26 @@ struct ContextRule {
 // The rules, in the order they are tried; the first that applies wins.
 [[nodiscard]] std::span<const ContextRule> ContextRules();
 
-// Gives each word that a rule names and whose context the rule matches that rule's
-// reading; every other word keeps its dictionary reading.
+// A verb's (or adverb's) reading that its neighbours decide: a word of exactly this text
+// takes `reading` when every condition given holds. `before`: the text of the words before
+// it ends with one of these ("|" between them); `after`: the text of the words after it
+// starts with one of these; `previousTag`, `nextTag`: the neighbouring word's part of
+// speech. An empty condition (or Unknown) always holds. Tried before the ContextRules.
+struct NeighbourRule {
+  std::u32string_view word;
+  std::string_view reading;
+  std::u32string_view before;
+  std::u32string_view after;
+  PartOfSpeech previousTag = PartOfSpeech::Unknown;
+  PartOfSpeech nextTag = PartOfSpeech::Unknown;
+};
+
+// The table, in the order rows are tried; the first that applies wins.
+[[nodiscard]] std::span<const NeighbourRule> NeighbourRules();
+
+// Gives each word that a rule (NeighbourRules first, then ContextRules) names and whose
+// context the rule matches that rule's reading; every other word keeps its dictionary
+// reading.
 [[nodiscard]] std::vector<Word> ApplyContextRules(std::vector<Word> words);
 
 }  // namespace lirato::service::mandarin

@@ -20,8 +20,8 @@ class MandarinFrontEnd {
   // Keeps a reference: the dictionary must outlive the front-end.
   explicit MandarinFrontEnd(const PinyinDictionary& dictionary) : dictionary_(dictionary) {}
 
-  // NormalizeText, ReadNumbersAndSymbols, SegmentWords, ApplyContextRules and
-  // ApplyToneChanges, in this order. Any bytes are accepted (malformed UTF-8 reads as a
+  // NormalizeText, ReadNumbersAndSymbols, SegmentWords, ReadSurnames, ApplyContextRules
+  // and ApplyToneChanges, in this order. Any bytes are accepted (malformed UTF-8 reads as a
   // pause); time is linear in the text's length.
   [[nodiscard]] std::vector<Word> Read(std::string_view text) const;
 

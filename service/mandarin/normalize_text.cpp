@@ -1,7 +1,5 @@
 #include "service/mandarin/normalize_text.h"
 
-#include "service/protocol/utf8.h"
-
 namespace lirato::service::mandarin {
 
 bool IsIdeograph(char32_t p) {
@@ -11,16 +9,16 @@ bool IsIdeograph(char32_t p) {
 
 bool HasReadingOrIsPunctuation(char32_t p) {
   if (p < 0x80) return true;
-  return (p >= 0xA0 && p <= 0xFF) || (p >= 0x2000 && p <= 0x206F && p != 0x200B) || (p >= 0x2100 && p <= 0x214F) ||
+  return (p >= 0xA0 && p <= 0xFF) || (p >= 0x2000 && p <= 0x206F && p != 0x200B) || (p >= 0x20A0 && p <= 0x20C0) ||
+         (p >= 0x2100 && p <= 0x214F) ||
          (p >= 0x3000 && p <= 0x303F) || (p >= 0xFE30 && p <= 0xFE4F) || (p >= 0xFF01 && p <= 0xFF65) ||
          p == 0xFFE5 || IsIdeograph(p);
 }
 
-std::string NormalizeText(std::string_view text) {
+std::u32string NormalizeText(std::u32string_view text) {
   std::u32string out;
-  const std::u32string points = DecodeUtf8(text);
-  out.reserve(points.size());
-  for (char32_t p : points) {
+  out.reserve(text.size());
+  for (char32_t p : text) {
     if (p >= 0xFF01 && p <= 0xFF5E) p = p - 0xFF01 + U'!';
     if (p == 0x3000) p = U' ';
     const bool control = p < 0x20 || (p >= 0x7F && p <= 0x9F);
@@ -31,7 +29,7 @@ std::string NormalizeText(std::string_view text) {
     }
     out.push_back(p);
   }
-  return EncodeUtf8(out);
+  return out;
 }
 
 }  // namespace lirato::service::mandarin

@@ -1,188 +1,28 @@
 #include "service/mandarin/numbers_as_chinese.h"
 
-#include <utility>
-#include <vector>
-
+#include "service/mandarin/clock_times_and_dates.h"
+#include "service/mandarin/measure_units.h"
 #include "service/mandarin/normalize_text.h"
-#include "service/protocol/utf8.h"
+#include "service/mandarin/number_contexts.h"
+#include "service/mandarin/phone_numbers_and_codes.h"
+#include "service/mandarin/web_addresses.h"
 
 namespace lirato::service::mandarin {
 namespace {
 
-constexpr std::u32string_view kDigitNames = U"零一二三四五六七八九";
+bool IsOneOf(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
 
-// Measure words and units after which a lone 2 is said 两 (两个, 两点, 两万).
-constexpr std::u32string_view kTakesLiang = U"个只本条张件位次天种点岁家辆台份项名人双杯块元斤米里周层排口头匹所间座把支根片句首部节场遍趟倍百千万亿克吨分秒";
-
-bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
-bool IsAsciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
-
-std::u32string Digits(std::u32string_view digits) {
-  std::u32string out;
-  for (const char32_t d : digits) out.push_back(kDigitNames[d - U'0']);
-  return out;
-}
-
-std::uint64_t Value(std::u32string_view digits) {
-  std::uint64_t value = 0;
-  for (const char32_t d : digits) value = value * 10 + (d - U'0');
-  return value;
-}
-
-// Below 10000; `leading` when nothing is said before it (15 is 十五, but 115 is 一百一十五).
-std::u32string BelowTenThousand(std::uint64_t n, bool leading) {
-  static constexpr std::u32string_view kUnits = U"千百十";
-  std::u32string out;
-  bool zero = false;
-  for (int k = 0; k < 4; ++k) {
-    static constexpr std::uint64_t kPlace[] = {1000, 100, 10, 1};
-    const std::uint64_t digit = (n / kPlace[k]) % 10;
-    if (digit == 0) {
-      zero = !out.empty();
-      continue;
-    }
-    if (zero) out.push_back(U'零');
-    zero = false;
-    const bool saysOne = !(k == 2 && digit == 1 && leading && out.empty());
-    // A number that opens with 2 thousand is said 两千, as 2万 and 2亿 are said 两万 and 两亿.
-    const bool liang = k == 0 && digit == 2 && leading;
-    if (saysOne) out.push_back(liang ? U'两' : kDigitNames[digit]);
-    if (k < 3) out.push_back(kUnits[static_cast<std::size_t>(k)]);
+// The words of a currency sign, said after its amount (¥5 is 五元), or empty.
+std::u32string_view CurrencyWord(char32_t c) {
+  switch (c) {
+    case U'¥':
+    case U'￥': return U"元";
+    case U'$': return U"美元";
+    case U'€': return U"欧元";
+    case U'£': return U"英镑";
+    case U'₩': return U"韩元";
+    default: return {};
   }
-  return out;
-}
-
-std::u32string Cardinal(std::uint64_t n, bool leading) {
-  if (n == 0) return U"零";
-  for (const auto& [size, unit] : {std::pair<std::uint64_t, char32_t>{100000000, U'亿'}, {10000, U'万'}}) {
-    if (n < size) continue;
-    std::u32string out = (leading && n / size == 2 ? std::u32string(U"两") : Cardinal(n / size, leading)) + unit;
-    const std::uint64_t rest = n % size;
-    if (rest != 0) {
-      if (rest < size / 10) out.push_back(U'零');
-      out += Cardinal(rest, false);
-    }
-    return out;
-  }
-  return BelowTenThousand(n, leading);
-}
-
-// A run of digits with optional thousands separators and decimals, as found in the text.
-struct NumberToken {
-  std::u32string digits;    // the integer part, separators removed
-  std::u32string fraction;  // after the decimal point, or empty
-  bool separated = false;   // written with "," between thousands
-  std::size_t end = 0;      // index just past the token
-};
-
-NumberToken ScanNumber(std::u32string_view in, std::size_t i) {
-  NumberToken token;
-  std::size_t j = i;
-  while (j < in.size()) {
-    if (IsDigit(in[j])) {
-      token.digits.push_back(in[j++]);
-      continue;
-    }
-    // "," then exactly three digits continues the number.
-    if (in[j] == U',' && !token.digits.empty() && j + 3 < in.size() && IsDigit(in[j + 1]) && IsDigit(in[j + 2]) &&
-        IsDigit(in[j + 3]) && (j + 4 >= in.size() || !IsDigit(in[j + 4]))) {
-      token.separated = true;
-      ++j;
-      continue;
-    }
-    break;
-  }
-  if (j + 1 < in.size() && in[j] == U'.' && IsDigit(in[j + 1])) {
-    ++j;
-    while (j < in.size() && IsDigit(in[j])) token.fraction.push_back(in[j++]);
-  }
-  token.end = j;
-  return token;
-}
-
-// Reads digits as a phone number or code would be: digit by digit.
-bool ReadDigitByDigit(const NumberToken& token) {
-  return token.digits.size() >= 11 || (token.digits.size() >= 2 && token.digits[0] == U'0' && !token.separated);
-}
-
-std::u32string ReadNumber(const NumberToken& token) {
-  std::u32string out = ReadDigitByDigit(token) || token.digits.size() > 16 ? Digits(token.digits)
-                                                                           : Cardinal(Value(token.digits), true);
-  if (!token.fraction.empty()) out += U'点' + Digits(token.fraction);
-  return out;
-}
-
-// The length of a run of digits at i (0 when none).
-std::size_t DigitRun(std::u32string_view in, std::size_t i) {
-  std::size_t j = i;
-  while (j < in.size() && IsDigit(in[j])) ++j;
-  return j - i;
-}
-
-// "2024-03-05", "2024/3/5", "2024.3.5": year, month and day; the end index or 0.
-std::size_t ScanDate(std::u32string_view in, std::size_t i, std::u32string* out) {
-  if (DigitRun(in, i) != 4) return 0;
-  const std::size_t s1 = i + 4;
-  if (s1 >= in.size() || (in[s1] != U'-' && in[s1] != U'/' && in[s1] != U'.')) return 0;
-  const std::size_t m = DigitRun(in, s1 + 1);
-  const std::size_t s2 = s1 + 1 + m;
-  if (m < 1 || m > 2 || s2 >= in.size() || in[s2] != in[s1]) return 0;
-  const std::size_t d = DigitRun(in, s2 + 1);
-  const std::size_t end = s2 + 1 + d;
-  if (d < 1 || d > 2 || (end < in.size() && IsDigit(in[end]))) return 0;
-  const std::uint64_t month = Value(in.substr(s1 + 1, m));
-  const std::uint64_t day = Value(in.substr(s2 + 1, d));
-  if (month < 1 || month > 12 || day < 1 || day > 31) return 0;
-  *out += Digits(in.substr(i, 4)) + U'年' + Cardinal(month, true) + U'月' + Cardinal(day, true) + U'日';
-  return end;
-}
-
-// "10:30", "8:05:20": hours, minutes and seconds; the end index or 0.
-std::size_t ScanTime(std::u32string_view in, std::size_t i, std::u32string* out) {
-  const std::size_t h = DigitRun(in, i);
-  if (h < 1 || h > 2 || i + h >= in.size() || in[i + h] != U':') return 0;
-  std::size_t at = i + h;
-  std::uint64_t parts[3] = {Value(in.substr(i, h)), 0, 0};
-  int count = 1;
-  while (count < 3 && at < in.size() && in[at] == U':' && DigitRun(in, at + 1) == 2) {
-    parts[count++] = Value(in.substr(at + 1, 2));
-    at += 3;
-  }
-  if (count == 1 || (at < in.size() && IsDigit(in[at])) || parts[0] > 24 || parts[1] > 59 || parts[2] > 59) return 0;
-  *out += parts[0] == 2 ? std::u32string(U"两") : Cardinal(parts[0], true);
-  out->push_back(U'点');
-  if (parts[1] != 0 || count == 3) *out += (parts[1] < 10 ? U"零" : U"") + Cardinal(parts[1], true) + U'分';
-  if (count == 3) *out += Cardinal(parts[2], true) + U'秒';
-  return at;
-}
-
-// Digit groups joined by "-" (two or more): a phone number or a code when any group
-// starts with 0, or there are three groups or more, or seven digits or more in all;
-// read digit by digit with a short pause at each "-". The end index or 0.
-std::size_t ScanDigitGroups(std::u32string_view in, std::size_t i, std::u32string* out) {
-  std::vector<std::pair<std::size_t, std::size_t>> groups;
-  std::size_t at = i;
-  std::size_t total = 0;
-  bool leadingZero = false;
-  while (true) {
-    const std::size_t run = DigitRun(in, at);
-    if (run == 0) break;
-    groups.emplace_back(at, run);
-    total += run;
-    leadingZero = leadingZero || (run > 1 && in[at] == U'0');
-    at += run;
-    if (at + 1 < in.size() && in[at] == U'-' && IsDigit(in[at + 1])) {
-      ++at;
-      continue;
-    }
-    break;
-  }
-  if (groups.size() < 2 || !(leadingZero || groups.size() >= 3 || total >= 7)) return 0;
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (g > 0) out->push_back(kPauseMark);
-    *out += Digits(in.substr(groups[g].first, groups[g].second));
-  }
-  return at;
 }
 
 // The words of a symbol that is read wherever it stands, or empty.
@@ -198,16 +38,131 @@ std::u32string_view SymbolWord(char32_t c) {
     case U'℃': return U"摄氏度";
     case U'℉': return U"华氏度";
     case U'&': return U"和";
+    case U'@': return U"艾特";
     default: return {};
   }
 }
 
+// True when a number, or a date or time word right after one, ends just before in[i]:
+// what a dash or tilde there joins as a range (3-5, 9:00-17:30, 3月1日-3月5日).
+bool EndsNumberPhrase(std::u32string_view in, std::size_t i) {
+  if (i == 0) return false;
+  if (IsAsciiDigit(in[i - 1])) return true;
+  return i >= 2 && IsOneOf(in[i - 1], U"年月日号时点分秒天%℃") && IsAsciiDigit(in[i - 2]);
+}
+
+// "2.4.1", "17.4.1", "192.168.1.1": three groups of digits or more joined by ".", each
+// said as a number (a group of three digits or more, or one opening with 0, digit by
+// digit) with 点 between. Appends and gives the end index, or 0.
+std::size_t ScanDottedNumber(std::u32string_view in, std::size_t i, std::u32string* out) {
+  std::size_t at = i;
+  std::size_t groups = 0;
+  std::u32string said;
+  while (true) {
+    const std::size_t run = DigitRun(in, at);
+    if (run == 0) break;
+    if (groups++ > 0) said.push_back(U'点');
+    const std::u32string_view group = in.substr(at, run);
+    said += run >= 3 || (run > 1 && group[0] == U'0') ? DigitNames(group) : CardinalNumber(DigitValue(group));
+    at += run;
+    if (at + 1 < in.size() && in[at] == U'.' && IsAsciiDigit(in[at + 1])) {
+      ++at;
+      continue;
+    }
+    break;
+  }
+  if (groups < 3) return 0;
+  *out += said;
+  return at;
+}
+
+// "3:0", "16:9", "1:50000": numbers joined by ":" said with 比, when they cannot be a clock
+// time or the words around make them a score or ratio (以2:1). A term other than 0 that
+// opens with 0 (25:00) is no ratio. Appends and gives the end index, or 0.
+std::size_t ScanRatio(std::u32string_view in, std::size_t i, std::u32string* out) {
+  std::u32string said;
+  std::size_t at = i;
+  std::size_t terms = 0;
+  while (true) {
+    const NumberToken term = ScanNumber(in, at);
+    if (term.digits.empty() || term.digits.size() > 16 || (term.digits.size() > 1 && term.digits[0] == U'0')) return 0;
+    if (terms++ > 0) said.push_back(U'比');
+    said += ReadNumber(term);
+    at = term.end;
+    if (at + 1 < in.size() && in[at] == U':' && IsAsciiDigit(in[at + 1])) {
+      ++at;
+      continue;
+    }
+    break;
+  }
+  if (terms < 2 || (IsClockTime(in, i) && !IsScore(in, i, at))) return 0;
+  *out += said;
+  return at;
+}
+
+// What a dash, tilde or dash pair between two numbers says: 减 in a sum, 比 in a score,
+// 到 in a range.
+std::u32string_view NumberJoin(std::u32string_view in, std::size_t dash, std::size_t dashLength) {
+  if (in[dash] == U'-' && IsMinus(in, dash)) return U"减";
+  std::size_t start = dash;
+  while (start > 0 && IsAsciiDigit(in[start - 1])) --start;
+  if (in[dash] == U'-' && start < dash && IsScore(in, start, ScanNumber(in, dash + dashLength).end)) return U"比";
+  return U"到";
+}
+
+// Reads the number at in[i] with what follows it: a fraction, a percentage, a year, a
+// unit, 万 or 亿 before a unit or currency; `currency` is said after it. Gives the end.
+std::size_t ReadAmount(std::u32string_view in, std::size_t i, bool afterWord, std::u32string* currency,
+                       std::u32string* out) {
+  NumberToken token = ScanNumber(in, i);
+  std::size_t j = token.end;
+  const char32_t previous = i > 0 ? in[i - 1] : U' ';
+  const char32_t after = j < in.size() ? in[j] : U' ';
+  // 1/2: the denominator first, as 二分之一.
+  if (token.fraction.empty() && after == U'/' && j + 1 < in.size() && IsAsciiDigit(in[j + 1])) {
+    const NumberToken denominator = ScanNumber(in, j + 1);
+    if (denominator.fraction.empty() && denominator.digits.size() <= 16 && DigitValue(denominator.digits) != 0) {
+      *out += ReadNumber(denominator) + U"分之" + ReadNumber(token);
+      return denominator.end;
+    }
+  }
+  if (after == U'%' || after == U'‰') {
+    *out += after == U'%' ? U"百分之" : U"千分之";
+    *out += ReadNumber(token);
+    return j + 1;
+  }
+  if (after == U'年' && token.digits.size() == 4 && token.fraction.empty() && !token.separated) {
+    *out += DigitNames(token.digits);
+    return j;
+  }
+  // 3.6万m², €1.5亿: the 万 or 亿 belongs to the number, the unit or currency comes after it.
+  const bool bigUnit = after == U'万' || after == U'亿';
+  const std::size_t unitAt = bigUnit ? j + 1 : j;
+  std::u32string unit;
+  const bool afterLatinWord = afterWord || (i >= 2 && previous == U' ' && IsAsciiLetter(in[i - 2]));
+  const std::size_t unitEnd = ReadMeasureUnit(in, unitAt, &unit, afterLatinWord);
+  if (!currency->empty() || IsMoneyAt(in, unitAt)) {
+    while (!token.fraction.empty() && token.fraction.back() == U'0') token.fraction.pop_back();
+  }
+  const bool liang = token.digits == U"2" && token.fraction.empty() && previous != U'第' &&
+                     ((unitEnd != 0 && !bigUnit) || !currency->empty() || IsOneOf(after, kMeasureWords));
+  *out += liang ? std::u32string(U"两") : ReadNumber(token);
+  if (bigUnit && (unitEnd != 0 || !currency->empty())) {
+    out->push_back(after);
+    j = unitAt;
+  }
+  if (unitEnd != 0) {
+    *out += unit;
+    j = unitEnd;
+  }
+  *out += *currency;
+  currency->clear();
+  return j;
+}
+
 }  // namespace
 
-std::u32string CardinalNumber(std::uint64_t value) { return Cardinal(value, true); }
-
-std::string ReadNumbersAndSymbols(std::string_view text) {
-  const std::u32string in = DecodeUtf8(text);
+std::u32string ReadNumbersAndSymbols(std::u32string_view in) {
   std::u32string out;
   out.reserve(in.size() * 2);
   std::u32string currency;  // said after the number it stands before: ¥5 is 五元
@@ -215,59 +170,56 @@ std::string ReadNumbersAndSymbols(std::string_view text) {
     const char32_t c = in[i];
     const char32_t previous = i > 0 ? in[i - 1] : U' ';
     const char32_t next = i + 1 < in.size() ? in[i + 1] : U' ';
-    if (IsDigit(c)) {
-      const bool afterWord = IsAsciiLetter(previous) || previous == U'_';
-      std::size_t end = 0;
-      if (!afterWord && ((end = ScanDate(in, i, &out)) || (end = ScanTime(in, i, &out)) ||
-                         (end = ScanDigitGroups(in, i, &out)))) {
+    const bool startsToken = !IsAsciiLetter(previous) && !IsAsciiDigit(previous) && previous != U'.' &&
+                             previous != U'_' && previous != U'-' && previous != U'@';
+    if ((IsAsciiLetter(c) || IsAsciiDigit(c)) && startsToken) {
+      if (const std::size_t end = ScanWebAddress(in, i, &out)) {
         i = end;
         continue;
       }
-      const NumberToken token = ScanNumber(in, i);
-      std::size_t j = token.end;
-      const char32_t after = j < in.size() ? in[j] : U' ';
-      // 1/2: the denominator first, as 二分之一.
-      if (token.fraction.empty() && after == U'/' && j + 1 < in.size() && IsDigit(in[j + 1])) {
-        const NumberToken denominator = ScanNumber(in, j + 1);
-        if (denominator.fraction.empty() && denominator.digits.size() <= 16 && Value(denominator.digits) != 0) {
-          out += ReadNumber(denominator) + U"分之" + ReadNumber(token);
-          i = denominator.end;
-          continue;
+    }
+    if (IsAsciiDigit(c)) {
+      const bool afterWord = IsAsciiLetter(previous) || previous == U'_';
+      const std::size_t run = DigitRun(in, i);
+      std::size_t end = 0;
+      if (afterWord) {
+        end = ScanLetterCode(in, i, &out);
+        if (end == 0) end = ScanDottedNumber(in, i, &out);
+      } else if (!(end = ScanDate(in, i, &out)) && !(end = ScanYearRange(in, i, &out)) &&
+                 !(end = ScanRatio(in, i, &out)) && !(end = ScanClockTime(in, i, &out)) &&
+                 !(end = ScanDottedNumber(in, i, &out))) {
+        if (run >= 3 && !IsAmountEnd(in, i + run) && currency.empty()) {
+          if (IsDialled(in, i)) {
+            end = ScanDialledNumber(in, i, DigitOne::Yao, &out);
+          } else if (IsCode(in, i)) {
+            end = ScanDialledNumber(in, i, DigitOne::Yi, &out);
+          }
         }
+        if (end == 0) end = ScanDigitGroups(in, i, &out);
       }
-      if (after == U'%' || after == U'‰') {
-        out += after == U'%' ? U"百分之" : U"千分之";
-        out += ReadNumber(token);
-        i = j + 1;
-      } else if (after == U'年' && token.digits.size() == 4 && token.fraction.empty() && !token.separated) {
-        out += Digits(token.digits);
-        i = j;
-      } else if (token.digits == U"2" && token.fraction.empty() && previous != U'第' &&
-                 kTakesLiang.find(after) != std::u32string_view::npos) {
-        out.push_back(U'两');
-        i = j;
-      } else {
-        out += ReadNumber(token);
-        i = j;
-      }
-      if (!currency.empty()) {
-        out += currency;
-        currency.clear();
-      }
-      // 3-5 and 3~5: a range.
-      if (i + 1 < in.size() && (in[i] == U'-' || in[i] == U'~') && IsDigit(in[i + 1])) {
-        out.push_back(U'到');
-        ++i;
-      }
+      i = end != 0 ? end : ReadAmount(in, i, afterWord, &currency, &out);
       continue;
     }
-    if ((c == U'-' || c == U'−') && IsDigit(next) && !IsDigit(previous) && !IsAsciiLetter(previous)) {
+    if (const std::size_t dash = RangeDash(in, i); dash != 0 && i + dash < in.size() &&
+                                                   IsAsciiDigit(in[i + dash]) && EndsNumberPhrase(in, i)) {
+      out += NumberJoin(in, i, dash);
+      i += dash;
+      continue;
+    }
+    if ((c == U'-' || c == U'−') && IsAsciiDigit(next) && !IsAsciiDigit(previous) && !IsAsciiLetter(previous)) {
       out.push_back(U'负');
       ++i;
       continue;
     }
-    if ((c == U'¥' || c == U'￥' || c == U'$' || c == U'€') && IsDigit(next)) {
-      currency = c == U'$' ? U"美元" : c == U'€' ? U"欧元" : U"元";
+    if (c == U'+') {
+      const DigitOne one = IsDialled(in, i) ? DigitOne::Yao : DigitOne::Yi;
+      if (const std::size_t end = ScanCountryCode(in, i, one, &out)) {
+        i = end;
+        continue;
+      }
+    }
+    if (const std::u32string_view word = CurrencyWord(c); !word.empty() && IsAsciiDigit(next)) {
+      currency = word;
       ++i;
       continue;
     }
@@ -277,10 +229,19 @@ std::string ReadNumbersAndSymbols(std::string_view text) {
       i += celsius ? 2 : 1;
       continue;
     }
-    if (c == U'~' && IsDigit(next)) {
+    if (c == U'~' && IsAsciiDigit(next)) {
       out.push_back(U'到');
       ++i;
       continue;
+    }
+    // 元/斤 and 元/kg: per.
+    if (c == U'/' && IsIdeograph(previous)) {
+      std::u32string unit;
+      if (const std::size_t end = ReadMeasureUnit(in, i + 1, &unit)) {
+        out += U'每' + unit;
+        i = end;
+        continue;
+      }
     }
     if (c == U'/' && IsIdeograph(next)) {
       out.push_back(U'每');
@@ -295,7 +256,7 @@ std::string ReadNumbersAndSymbols(std::string_view text) {
     out.push_back(c);
     ++i;
   }
-  return EncodeUtf8(out);
+  return out;
 }
 
 }  // namespace lirato::service::mandarin

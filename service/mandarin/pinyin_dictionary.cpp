@@ -16,10 +16,13 @@
 namespace lirato::service::mandarin {
 namespace {
 
-// Layout: header, syllable names (8 bytes each, zero-padded), entries (16 bytes each, in
-// text order), the texts, then the syllable numbers (uint16). Little-endian, as written.
-constexpr char kMagic[8] = {'L', 'R', 'P', 'Y', 'D', 'I', 'C', '1'};
-constexpr std::size_t kHeaderBytes = 32;
+// Layout: header (magic, counts, lowest log frequency, 4 reserved bytes, checksum),
+// syllable names (8 bytes each, zero-padded), entries (16 bytes each, in text order: text
+// offset, reading offset, log frequency, text bytes, syllables, part of speech, a reserved
+// byte), the texts, then the syllable numbers (uint16). Little-endian, as written.
+constexpr char kMagic[8] = {'L', 'R', 'P', 'Y', 'D', 'I', 'C', '2'};
+constexpr std::size_t kChecksumAt = 32;
+constexpr std::size_t kHeaderBytes = 40;
 constexpr std::size_t kSyllableBytes = 8;
 constexpr std::size_t kEntryBytes = 16;
 
@@ -39,13 +42,15 @@ void Store(T value, std::string* out) {
 
 }  // namespace
 
-std::size_t CharacterBytes(std::string_view text, std::size_t characters) {
-  std::size_t at = 0;
-  for (std::size_t n = 0; n < characters && at < text.size(); ++n) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+std::uint64_t DictionaryChecksum(std::string_view table) {
+  if (table.size() < kHeaderBytes) return 0;
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (std::size_t at = 0; at < table.size(); at += 8) {
+    std::uint64_t word = 0;
+    if (at != kChecksumAt) std::memcpy(&word, table.data() + at, std::min<std::size_t>(8, table.size() - at));
+    hash = (hash ^ word) * 0x100000001b3ULL;
   }
-  return at;
+  return hash;
 }
 
 std::string SerializeDictionary(std::vector<DictionaryWord> words) {
@@ -58,6 +63,7 @@ std::string SerializeDictionary(std::vector<DictionaryWord> words) {
   std::string readings;
   std::size_t readingCount = 0;
   float lowest = 0;
+  bool seen = false;
   const std::string* previous = nullptr;
   std::uint32_t count = 0;
   for (const DictionaryWord& word : words) {
@@ -68,13 +74,15 @@ std::string SerializeDictionary(std::vector<DictionaryWord> words) {
     }
     previous = &word.text;
     const auto logFrequency = static_cast<float>(std::log(word.frequency));
-    lowest = count == 0 ? logFrequency : std::min(lowest, logFrequency);
+    // Surnames are no words of the text: they leave the weight of an uncovered character be.
+    if (!word.text.starts_with(kSurnamePrefix)) lowest = seen ? std::min(lowest, logFrequency) : logFrequency, seen = true;
     Store(static_cast<std::uint32_t>(keys.size()), &entries);
     Store(static_cast<std::uint32_t>(readingCount), &entries);
     Store(logFrequency, &entries);
     entries.push_back(static_cast<char>(word.text.size()));
     entries.push_back(static_cast<char>(word.syllables.size()));
-    entries.append(2, '\0');
+    entries.push_back(static_cast<char>(word.tag));
+    entries.push_back('\0');
     keys += word.text;
     for (const std::string& syllable : word.syllables) {
       auto [it, added] = numbers.emplace(syllable, static_cast<std::uint16_t>(names.size()));
@@ -93,11 +101,15 @@ std::string SerializeDictionary(std::vector<DictionaryWord> words) {
   Store(static_cast<std::uint32_t>(readingCount), &out);
   Store(lowest, &out);
   Store(std::uint32_t{0}, &out);
+  Store(std::uint64_t{0}, &out);
   for (const std::string& name : names) {
     out += name;
     out.append(kSyllableBytes - name.size(), '\0');
   }
-  return out + entries + keys + readings;
+  out += entries + keys + readings;
+  const std::uint64_t checksum = DictionaryChecksum(out);
+  std::memcpy(out.data() + kChecksumAt, &checksum, sizeof checksum);
+  return out;
 }
 
 struct PinyinDictionary::Storage {
@@ -115,7 +127,7 @@ struct PinyinDictionary::Storage {
 std::optional<PinyinDictionary> PinyinDictionary::Open(const std::string& path, std::string* error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    *error = "cannot open " + path + ": " + std::strerror(errno);
+    *error = "cannot open the dictionary " + path + ": " + std::strerror(errno);
     return std::nullopt;
   }
   struct stat info {};
@@ -164,6 +176,10 @@ bool PinyinDictionary::Adopt(const char* data, std::size_t size, std::string* er
     *error = "the table is cut short or damaged";
     return false;
   }
+  if (DictionaryChecksum({data, size}) != Load<std::uint64_t>(data + kChecksumAt)) {
+    *error = "the table does not match its checksum (damaged; rebuild it)";
+    return false;
+  }
   syllables_ = data + kHeaderBytes;
   entries_ = syllables_ + syllableCount_ * kSyllableBytes;
   keys_ = entries_ + entryCount_ * kEntryBytes;
@@ -175,7 +191,8 @@ bool PinyinDictionary::Adopt(const char* data, std::size_t size, std::string* er
     const std::size_t reading = Load<std::uint32_t>(entry + 4);
     const auto keyBytes = static_cast<unsigned char>(entry[12]);
     const auto syllables = static_cast<unsigned char>(entry[13]);
-    if (key + keyBytes > keysSize_ || reading + syllables > readingCount_ || keyBytes == 0 || syllables == 0) {
+    if (key + keyBytes > keysSize_ || reading + syllables > readingCount_ || keyBytes == 0 || syllables == 0 ||
+        static_cast<unsigned char>(entry[14]) > static_cast<unsigned char>(PartOfSpeech::Other)) {
       *error = "an entry points outside the table";
       return false;
     }
@@ -214,21 +231,24 @@ DictionaryEntry PinyinDictionary::EntryOf(std::size_t index) const {
   // The readings start on an even offset of the table, and mmap and std::string give
   // storage aligned for uint16_t.
   const auto* syllables = reinterpret_cast<const std::uint16_t*>(readings_) + Load<std::uint32_t>(entry + 4);
-  return {{syllables, static_cast<unsigned char>(entry[13])}, Load<float>(entry + 8)};
+  return {{syllables, static_cast<unsigned char>(entry[13])}, Load<float>(entry + 8),
+          static_cast<PartOfSpeech>(entry[14])};
 }
 
-void PinyinDictionary::NarrowToPrefix(std::string_view prefix, std::size_t* first, std::size_t* last) const {
+void PinyinDictionary::NarrowToPrefix(std::string_view piece, std::size_t offset, std::size_t* first,
+                                      std::size_t* last) const {
+  // The keys in range share their first offset bytes, so only the bytes after them decide.
   std::size_t low = *first;
   std::size_t high = *last;
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (KeyOf(middle) < prefix) low = middle + 1; else high = middle;
+    if (KeyOf(middle).substr(offset) < piece) low = middle + 1; else high = middle;
   }
   *first = low;
   high = *last;
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (KeyOf(middle).starts_with(prefix)) low = middle + 1; else high = middle;
+    if (KeyOf(middle).substr(offset).starts_with(piece)) low = middle + 1; else high = middle;
   }
   *last = low;
 }
@@ -237,9 +257,14 @@ std::optional<DictionaryEntry> PinyinDictionary::Find(std::string_view word) con
   std::size_t first = 0;
   std::size_t last = entryCount_;
   if (word.empty()) return std::nullopt;
-  NarrowToPrefix(word, &first, &last);
+  NarrowToPrefix(word, 0, &first, &last);
   if (first == last || KeyOf(first) != word) return std::nullopt;
   return EntryOf(first);
+}
+
+std::optional<DictionaryEntry> PinyinDictionary::FindSurname(std::string_view surname) const {
+  if (surname.empty()) return std::nullopt;
+  return Find(std::string(kSurnamePrefix) + std::string(surname));
 }
 
 std::string_view PinyinDictionary::Syllable(std::uint16_t number) const {

@@ -1,7 +1,7 @@
 // Third stage of the Mandarin front-end: the text cut into words, each with its reading
 // from the dictionary.
 //
-//   SegmentWords("我去银行", dictionary)  // 我 wo3 | 去 qu4 | 银行 yin2 hang2
+//   SegmentWords(U"我去银行", dictionary)  // 我 wo3 | 去 qu4 | 银行 yin2 hang2
 #pragma once
 
 #include <string_view>
@@ -19,7 +19,7 @@ namespace lirato::service::mandarin {
 // dictionary lacks becomes a pause. A run of ASCII letters is one Latin word (lower case).
 // 。！？.!?;；… and line ends give a Stop, other punctuation and symbols a Pause (a run of
 // them one, a Stop winning), spaces nothing. Time is linear in the text's length.
-[[nodiscard]] std::vector<Word> SegmentWords(std::string_view text, const PinyinDictionary& dictionary);
+[[nodiscard]] std::vector<Word> SegmentWords(std::u32string_view text, const PinyinDictionary& dictionary);
 
 // The longest word, in characters, that segmentation looks for.
 inline constexpr std::size_t kLongestWord = 16;

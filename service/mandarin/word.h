@@ -1,11 +1,14 @@
 // What the word stages of the Mandarin front-end pass along: a word, a Latin word or a
-// pause, with the syllables the word is read as.
+// pause, with the syllables the word is read as. The text is code points, as the front-end
+// decodes its input once and encodes only what it gives out.
 //
-//   Word{WordKind::Chinese, "银行", {"yin2", "hang2"}}
+//   Word{WordKind::Chinese, U"银行", {"yin2", "hang2"}}
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "service/mandarin/part_of_speech.h"
 
 namespace lirato::service::mandarin {
 
@@ -18,8 +21,9 @@ enum class WordKind {
 
 struct Word {
   WordKind kind = WordKind::Chinese;
-  std::string text;
+  std::u32string text;
   std::vector<std::string> syllables;
+  PartOfSpeech tag = PartOfSpeech::Unknown;  // from the dictionary; Unknown for other kinds
 
   friend bool operator==(const Word&, const Word&) = default;
 };

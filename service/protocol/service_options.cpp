@@ -20,7 +20,8 @@ std::optional<long long> Number(const std::string& text, long long low, long lon
 
 std::string ServiceUsage() {
   return "usage: lirato-speech-service [options]\n"
-         "  --address=IP               listen address (127.0.0.1)\n"
+         "  --address=IP               listen address (127.0.0.1); an address other than\n"
+         "                             loopback (127.0.0.0/8, ::1) needs --clients\n"
          "  --token-port=N             HTTPS token endpoint port, 0 for any free one (18443)\n"
          "  --speech-port=N            HTTP speech endpoint port, 0 for any free one (18080)\n"
          "  --cert=FILE --key=FILE     TLS certificate and key of the token endpoint\n"
@@ -40,8 +41,14 @@ std::string ServiceUsage() {
          "  --write-timeout=S          to send a whole reply (60)\n"
          "  --synthesis-timeout=S      a worker that sends no audio this long is replaced (120)\n"
          "  --token-lifetime=S         expires_in of issued tokens (2592000)\n"
-         "  --token-key=FILE           key that signs the tokens, 32 bytes or more; instances\n"
-         "                             sharing it accept each other's tokens (a new key per start)\n"
+         "  --token-key=FILE           key that signs the tokens, 32 to 4096 bytes, in a file only\n"
+         "                             its owner can read (chmod 600); instances sharing it accept\n"
+         "                             each other's tokens (a new key per start)\n"
+         "  --clients=FILE             only these clients get tokens: one \"ID SECRET\" a line\n"
+         "                             (secrets of 16 characters or more; '#' starts a comment),\n"
+         "                             a file only its owner can read (chmod 600). Without it only\n"
+         "                             the client credentials built into Lirato get tokens, which\n"
+         "                             are public: then the service starts on loopback only\n"
          "  --quiet                    no line per request on stderr\n"
          "  --pinyin                   read UTF-8 text from stdin and print, for each line, the\n"
          "                             syllables the service speaks for it (pinyin with the tone\n"
@@ -95,6 +102,7 @@ std::variant<ServiceOptions, std::string> ParseServiceOptions(const std::vector<
       {"--synthesis-timeout", seconds(&options.synthesisTimeout, 1, 3600)},
       {"--token-lifetime", seconds(&options.tokenLifetime, 1, kMany)},
       {"--token-key", word(&options.tokenKeyFile)},
+      {"--clients", word(&options.clientsFile)},
   };
   const std::map<std::string, bool*> flags{{"--quiet", &options.quiet},
                                            {"--synthesis-worker", &options.synthesisWorker},

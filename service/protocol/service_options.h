@@ -1,4 +1,4 @@
-// The service's command line: addresses, ports, certificate files and limits.
+// The service's command line: addresses, ports, certificate, key and client files, and limits.
 //
 //   auto parsed = ParseServiceOptions({"--token-port=0", "--speech-port=0"}, defaults);
 //   if (auto* options = std::get_if<ServiceOptions>(&parsed)) run(*options);
@@ -32,6 +32,7 @@ struct ServiceOptions {
   std::chrono::seconds synthesisTimeout{120};
   std::chrono::seconds tokenLifetime{30 * 24 * 3600};
   std::string tokenKeyFile;              // HMAC key of the tokens (32 bytes or more); empty: a new one
+  std::string clientsFile;               // clients that get tokens; empty: the built-in one, loopback only
   bool quiet = false;                    // no line per request on stderr
   bool synthesisWorker = false;          // run as a worker process on fd 0
   bool pinyin = false;                   // print the syllables of each stdin line and exit

@@ -2,6 +2,8 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+
 #include "service/protocol/form_decoding.h"
 #include "service/protocol/json_text.h"
 
@@ -20,7 +22,7 @@ bool SameSecret(const std::string& given, const std::string& expected) {
 
 }  // namespace
 
-TokenReply GrantToken(const TokenRequest& request, const ClientCredentials& credentials,
+TokenReply GrantToken(const TokenRequest& request, const ClientList& clients,
                       const TokenSigner& signer, TokenSigner::Clock::time_point now) {
   const auto question = request.target.find('?');
   const std::string_view path = request.target.substr(0, question);
@@ -50,8 +52,11 @@ TokenReply GrantToken(const TokenRequest& request, const ClientCredentials& cred
 
   const auto clientId = FieldValue(*fields, "client_id");
   const auto clientSecret = FieldValue(*fields, "client_secret");
-  if (!clientId || !clientSecret || *clientId != credentials.clientId ||
-      !SameSecret(*clientSecret, credentials.clientSecret)) {
+  // Ids are not secret; only the secret is compared in constant time.
+  const auto client = std::find_if(clients.begin(), clients.end(), [&](const ClientCredentials& known) {
+    return clientId && known.clientId == *clientId;
+  });
+  if (!clientSecret || client == clients.end() || !SameSecret(*clientSecret, client->clientSecret)) {
     return Error(401, "invalid_client", "unknown client or wrong secret");
   }
   if (*grantType != "client_credentials") {

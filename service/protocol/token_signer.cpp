@@ -7,8 +7,8 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+
+#include "service/protocol/private_file.h"
 
 namespace lirato::service {
 namespace {
@@ -59,18 +59,10 @@ std::optional<std::string> TokenSigner::NewKey() {
 }
 
 std::optional<std::string> TokenSigner::LoadKey(const std::string& path, std::string* error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    *error = "cannot read the token key " + path;
-    return std::nullopt;
-  }
-  std::string key{std::istreambuf_iterator<char>(file), {}};
-  if (file.bad()) {
-    *error = "cannot read the token key " + path;
-    return std::nullopt;
-  }
-  if (key.size() < kMinKeyBytes) {
-    *error = "the token key " + path + " holds " + std::to_string(key.size()) + " bytes; it needs " +
+  auto key = ReadPrivateFile(path, "token key", kMaxKeyBytes, error);
+  if (!key) return std::nullopt;
+  if (key->size() < kMinKeyBytes) {
+    *error = "the token key " + path + " holds " + std::to_string(key->size()) + " bytes; it needs " +
              std::to_string(kMinKeyBytes) + " or more";
     return std::nullopt;
   }

@@ -22,6 +22,8 @@ class TokenSigner {
   using Clock = std::chrono::system_clock;
 
   inline static constexpr std::size_t kMinKeyBytes = 32;
+  // A key file is read up to this size.
+  inline static constexpr std::size_t kMaxKeyBytes = 4096;
 
   struct Issued {
     std::string token;              // 64 lower-case hex digits
@@ -33,8 +35,9 @@ class TokenSigner {
 
   // 32 random bytes, or nullopt when the system has none to give.
   [[nodiscard]] static std::optional<std::string> NewKey();
-  // The bytes of the key file, or nullopt with *error set when it cannot be read or holds
-  // fewer than kMinKeyBytes bytes.
+  // The bytes of the key file, or nullopt with *error set when it is no private file
+  // (ReadPrivateFile: a regular file of mode 0600 or tighter) or holds fewer than
+  // kMinKeyBytes or more than kMaxKeyBytes bytes.
   [[nodiscard]] static std::optional<std::string> LoadKey(const std::string& path, std::string* error);
 
   // A new token valid until now + lifetime; nullopt when no random bytes could be had.

@@ -26,7 +26,7 @@ size_t Append(char* data, size_t size, size_t count, void* target) {
 
 }  // namespace
 
-ServiceProcess::ServiceProcess(const std::vector<std::string>& extraArguments) {
+ServiceProcess::ServiceProcess(const std::vector<std::string>& extraArguments, const std::filesystem::path& errorLog) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return;
   std::vector<std::string> words{LIRATO_SERVICE_PROGRAM, "--token-port=0", "--speech-port=0", "--quiet"};
@@ -37,6 +37,9 @@ ServiceProcess::ServiceProcess(const std::vector<std::string>& extraArguments) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (!errorLog.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 2, errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   const int spawned = ::posix_spawn(&pid_, words[0].c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
@@ -103,6 +106,7 @@ bool ServiceProcess::Running() {
   return true;
 }
 
+std::string ServiceProgram() { return LIRATO_SERVICE_PROGRAM; }
 std::string ServiceCaFile() { return LIRATO_SERVICE_CA_FILE; }
 
 HttpReply Send(const HttpRequestForTest& request) {

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +21,10 @@ namespace lirato::testing {
 class ServiceProcess {
  public:
   // Starts the service with --token-port=0 --speech-port=0 --quiet and extraArguments,
-  // and waits (bounded) for the line with its ports.
-  explicit ServiceProcess(const std::vector<std::string>& extraArguments = {});
+  // and waits (bounded) for the line with its ports, or for its exit. With errorLog, its
+  // stderr goes to that file (truncated).
+  explicit ServiceProcess(const std::vector<std::string>& extraArguments = {},
+                          const std::filesystem::path& errorLog = {});
   ~ServiceProcess();
   ServiceProcess(const ServiceProcess&) = delete;
   ServiceProcess& operator=(const ServiceProcess&) = delete;
@@ -45,6 +48,9 @@ class ServiceProcess {
   int tokenPort_ = 0;
   int speechPort_ = 0;
 };
+
+// The built service program.
+[[nodiscard]] std::string ServiceProgram();
 
 // The CA file that the service's certificate chains to.
 [[nodiscard]] std::string ServiceCaFile();

@@ -52,4 +52,10 @@ inline void WriteFile(const std::filesystem::path& path, std::string_view conten
   std::ofstream(path, std::ios::binary) << content;
 }
 
+// The same, then mode 0600: the service reads its key and client files only so.
+inline void WritePrivateFile(const std::filesystem::path& path, std::string_view content) {
+  WriteFile(path, content);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 }  // namespace lirato::testing

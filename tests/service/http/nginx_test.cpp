@@ -1,20 +1,24 @@
 // deploy/nginx.conf in front of two service instances on 127.0.0.1: the project's client
 // runs a job through it, its requests reach both instances, and the MP3 decodes whole.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "net/transport_settings.h"
+#include "speech/access_token.h"
 #include "speech/synthesize_to_file.h"
 #include "tests/service/audio_check.h"
 #include "tests/service/service_load.h"
 #include "tests/service/service_process.h"
 #include "tests/support/child_process.h"
+#include "tests/support/command_output.h"
 #include "tests/support/loopback_port.h"
 #include "tests/support/temp_directory.h"
 #include "text/code_page.h"
@@ -48,9 +52,16 @@ std::string TestConfiguration(const std::map<std::string, int>& ports, const std
 TEST(BehindNginx, AClientJobIsBalancedOverTwoInstancesAndItsMp3DecodesWhole) {
   TempDirectory directory;
   const auto key = directory.path() / "token.key";
-  WriteFile(key, "0123456789abcdef0123456789abcdef");
-  ServiceProcess first({"--workers=1", "--token-key=" + key.string()});
-  ServiceProcess second({"--workers=1", "--token-key=" + key.string()});
+  WritePrivateFile(key, "0123456789abcdef0123456789abcdef");
+  // As the configuration's comments say: the instances run with a client list, here one
+  // that lists the credentials this tree's client sends.
+  const auto clients = directory.path() / "clients";
+  WritePrivateFile(clients, std::string("office 0123456789abcdef0123\n") + kBuiltInClientId + " " +
+                                kBuiltInClientSecret + "\n");
+  const std::vector<std::string> arguments{"--workers=1", "--token-key=" + key.string(),
+                                           "--clients=" + clients.string()};
+  ServiceProcess first(arguments);
+  ServiceProcess second(arguments);
   ASSERT_TRUE(first.Started() && second.Started());
 
   const int speechPort = FreeLoopbackPort();
@@ -105,6 +116,34 @@ TEST(BehindNginx, AClientJobIsBalancedOverTwoInstancesAndItsMp3DecodesWhole) {
     SCOPED_TRACE(port);
     EXPECT_NE(log.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << log;
   }
+}
+
+// The commands in the configuration's comments that make the key and the client list,
+// run in a directory of the test's own: they make files of mode 0600 that the service takes.
+TEST(BehindNginx, TheCommentsCommandsMakePrivateFilesTheServiceTakes) {
+  TempDirectory directory;
+  const std::string configuration = ReadWhole(LIRATO_SOURCE_DIR "/deploy/nginx.conf");
+  std::string commands = "set -e\n";
+  const std::string marker = "#   (umask 077 && ";
+  std::istringstream lines(configuration);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(marker, 0) != 0) continue;
+    commands += std::regex_replace(line.substr(4), std::regex("/etc/lirato"), directory.str()) + "\n";
+  }
+  ASSERT_NE(commands.find("token.key"), std::string::npos) << commands;
+  ASSERT_NE(commands.find("clients"), std::string::npos) << commands;
+  const CommandOutput run = RunCommand(commands);
+  ASSERT_EQ(run.exitStatus, 0) << commands << run.output;
+  for (const char* name : {"token.key", "clients"}) {
+    SCOPED_TRACE(name);
+    struct stat status {};
+    ASSERT_EQ(::stat((directory.path() / name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+  }
+  ServiceProcess service({"--workers=1", "--token-key=" + (directory.path() / "token.key").string(),
+                          "--clients=" + (directory.path() / "clients").string()},
+                         directory.path() / "stderr");
+  EXPECT_TRUE(service.Started()) << ReadWhole(directory.path() / "stderr");
 }
 
 }  // namespace

@@ -8,14 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <regex>
 
 #include "tests/service/audio_check.h"
 #include "tests/service/service_load.h"
 #include "tests/service/service_process.h"
+#include "tests/support/temp_directory.h"
 
 namespace lirato::testing {
 namespace {
@@ -398,12 +397,12 @@ TEST(ServiceLimits, BusyServiceSaysSoInJson) {
 // Replicas behind a load balancer: a token from one instance is good at another that
 // shares its key, and only there.
 TEST(ServiceTokens, InstancesSharingAKeyAcceptEachOthersTokens) {
-  const auto key = std::filesystem::temp_directory_path() / ("lirato-token-key-" + std::to_string(::getpid()));
-  std::ofstream(key, std::ios::binary) << "0123456789abcdef0123456789abcdef";
+  TempDirectory directory;
+  const auto key = directory.path() / "token.key";
+  WritePrivateFile(key, "0123456789abcdef0123456789abcdef");
   ServiceProcess first({"--workers=1", "--token-key=" + key.string()});
   ServiceProcess second({"--workers=1", "--token-key=" + key.string()});
   ServiceProcess stranger({"--workers=1"});
-  std::filesystem::remove(key);
   ASSERT_TRUE(first.Started() && second.Started() && stranger.Started());
   const std::string token = FetchToken(first);
   ASSERT_EQ(token.size(), 64u);
@@ -415,11 +414,13 @@ TEST(ServiceTokens, InstancesSharingAKeyAcceptEachOthersTokens) {
 }
 
 TEST(ServiceTokens, AShortKeyFileStopsTheStart) {
-  const auto key = std::filesystem::temp_directory_path() / ("lirato-short-key-" + std::to_string(::getpid()));
-  std::ofstream(key, std::ios::binary) << "too short";
-  ServiceProcess service({"--workers=1", "--token-key=" + key.string()});
-  std::filesystem::remove(key);
+  TempDirectory directory;
+  const auto key = directory.path() / "token.key";
+  WritePrivateFile(key, "too short");
+  ServiceProcess service({"--workers=1", "--token-key=" + key.string()}, directory.path() / "stderr");
   EXPECT_FALSE(service.Started());
+  EXPECT_NE(ReadFile(directory.path() / "stderr").value_or("").find("holds 9 bytes; it needs 32 or more"),
+            std::string::npos);
 }
 
 TEST(ServiceLifecycle, SigtermStopsTheServiceCleanly) {

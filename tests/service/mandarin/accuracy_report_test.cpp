@@ -1,12 +1,13 @@
 // The accuracy report: the front-end and plain espeak-ng (cmn-latn-pinyin reading the
 // characters itself) side by side on the lists in accuracy/: polyphonic characters in
 // sentences, the tone changes of 一 and 不, and numbers and symbols. The report is printed;
-// the front-end must reach the goals (97 %, 100 %, 90 %).
+// the front-end must reach the goals (97 %, 100 %, 95 %).
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -23,18 +24,21 @@ struct Row {
   std::size_t target = 0;  // index of the target among the text's ideographs
   std::string target_character;
   std::string expected;  // a syllable, or a pinyin line with | between accepted ways
+  std::string group;     // from the last "## name" line before the row
 };
 
 std::vector<Row> ReadRows(const std::string& name, bool marked) {
   std::ifstream in(std::string(LIRATO_ACCURACY_DIR) + "/" + name);
   EXPECT_TRUE(in) << name;
   std::vector<Row> rows;
+  std::string group = name.starts_with("polyphones") ? "dictionary examples" : "";
   for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("## ")) group = line.substr(3);
     if (line.empty() || line[0] == '#') continue;
     const std::size_t tab = line.find('\t');
     EXPECT_NE(tab, std::string::npos) << line;
     if (tab == std::string::npos) continue;
-    Row row{line.substr(0, tab), 0, {}, line.substr(tab + 1)};
+    Row row{line.substr(0, tab), 0, {}, line.substr(tab + 1), group};
     if (marked) {
       const std::size_t open = row.text.find('[');
       const std::size_t close = row.text.find(']');
@@ -71,7 +75,7 @@ std::vector<std::pair<char32_t, std::string>> FrontEndReadings(const std::string
   std::vector<std::pair<char32_t, std::string>> read;
   for (const Word& word : testing::FrontEnd().Read(text)) {
     if (word.kind != WordKind::Chinese) continue;
-    const std::u32string characters = DecodeUtf8(word.text);
+    const std::u32string& characters = word.text;
     for (std::size_t i = 0; i < characters.size() && i < word.syllables.size(); ++i) {
       read.emplace_back(characters[i], word.syllables[i]);
     }
@@ -137,7 +141,8 @@ void Print(const std::string& group, const Score& score, std::size_t characters)
             << " %   espeak-ng " << std::setw(5) << percent(score.espeak) << " %\n";
 }
 
-Score ScoreTargets(const std::vector<Row>& rows, std::set<std::string>* characters) {
+Score ScoreTargets(const std::vector<Row>& rows, std::set<std::string>* characters,
+                   std::map<std::string, Score>* groups) {
   Score score;
   std::string all;
   for (const Row& row : rows) all += row.text + "\n";
@@ -152,6 +157,10 @@ Score ScoreTargets(const std::vector<Row>& rows, std::set<std::string>* characte
     ++score.total;
     score.frontEnd += Accepts(row.expected, mine) ? 1 : 0;
     score.espeak += Accepts(row.expected, theirs) ? 1 : 0;
+    Score& group = (*groups)[row.group];
+    ++group.total;
+    group.frontEnd += Accepts(row.expected, mine) ? 1 : 0;
+    group.espeak += Accepts(row.expected, theirs) ? 1 : 0;
     if (!Accepts(row.expected, mine)) {
       std::cout << "  front-end miss: " << row.text << " " << row.target_character << " " << mine << ", expected "
                 << row.expected << "\n";
@@ -163,8 +172,10 @@ Score ScoreTargets(const std::vector<Row>& rows, std::set<std::string>* characte
 TEST(AccuracyReport, FrontEndAgainstPlainEspeak) {
   std::set<std::string> polyphoneCharacters;
   std::set<std::string> toneCharacters;
-  const Score polyphones = ScoreTargets(ReadRows("polyphones.tsv", true), &polyphoneCharacters);
-  const Score tones = ScoreTargets(ReadRows("tone_changes.tsv", true), &toneCharacters);
+  std::map<std::string, Score> polyphoneGroups;
+  std::map<std::string, Score> toneGroups;
+  const Score polyphones = ScoreTargets(ReadRows("polyphones.tsv", true), &polyphoneCharacters, &polyphoneGroups);
+  const Score tones = ScoreTargets(ReadRows("tone_changes.tsv", true), &toneCharacters, &toneGroups);
 
   Score numbers;
   for (const Row& row : ReadRows("numbers.tsv", false)) {
@@ -184,15 +195,16 @@ TEST(AccuracyReport, FrontEndAgainstPlainEspeak) {
 
   std::cout << "\nMandarin accuracy, front-end and plain espeak-ng (cmn-latn-pinyin):\n";
   Print("polyphones in sentences", polyphones, polyphoneCharacters.size());
+  for (const auto& [name, score] : polyphoneGroups) Print("  " + name, score, 0);
   Print("tone changes of 一 and 不", tones, 0);
   Print("numbers and symbols", numbers, 0);
 
   EXPECT_GE(polyphones.total, 150u);
   EXPECT_GE(polyphoneCharacters.size(), 80u);
-  EXPECT_GE(numbers.total, 30u);
+  EXPECT_GE(numbers.total, 150u);
   EXPECT_GE(100 * polyphones.frontEnd, 97 * polyphones.total);
   EXPECT_EQ(tones.frontEnd, tones.total);
-  EXPECT_GE(100 * numbers.frontEnd, 90 * numbers.total);
+  EXPECT_GE(100 * numbers.frontEnd, 95 * numbers.total);
 }
 
 }  // namespace

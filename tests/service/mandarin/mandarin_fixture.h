@@ -11,6 +11,7 @@
 
 #include "service/mandarin/mandarin_front_end.h"
 #include "service/mandarin/process_front_end.h"
+#include "service/protocol/utf8.h"
 
 namespace lirato::service::mandarin::testing {
 
@@ -25,6 +26,10 @@ inline const MandarinFrontEnd& FrontEnd() {
 }
 
 inline const PinyinDictionary& Dictionary() { return FrontEnd().Dictionary(); }
+
+// The stages pass code points; tables stay readable as UTF-8 literals through these two.
+inline std::u32string Points(std::string_view utf8) { return DecodeUtf8(utf8); }
+inline std::string Utf8(std::u32string_view points) { return EncodeUtf8(points); }
 
 inline std::string Pinyin(std::string_view text) { return PinyinLine(FrontEnd().Read(text)); }
 

@@ -43,7 +43,7 @@ TEST(EspeakPinyinText, SyllablesLetterNamesAndPunctuationOnly) {
   };
   for (const Case& c : {Case{"你好，世界。", "ni3 hao3, shi4 jie4."}, {"用CPU吧", "yong4 C P U ba5"},
                         {"，，你", "ni3"}, {"你！？", "ni3."}, {"好😀好", "hao3, hao3"},
-                        {"[[h@'loU]]你好", "H, L O U, ni3 hao3"}}) {
+                        {"[[h@'loU]]你好", "H ai4 te4, L O U, ni3 hao3"}}) {
     SCOPED_TRACE(c.text);
     const std::string spoken = EspeakPinyinText(FrontEnd().Read(c.text));
     EXPECT_EQ(spoken, c.spoken);

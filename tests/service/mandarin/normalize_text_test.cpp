@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/service/mandarin/mandarin_fixture.h"
+
 namespace lirato::service::mandarin {
 namespace {
 
@@ -16,7 +18,7 @@ TEST(NormalizeText, FoldsFullWidthFormsAndTheIdeographicSpace) {
                         // just outside the folded block: kept as they are
                         {"\uFF5F\uFF60", "\uFF5F\uFF60"}, {"￥5", "￥5"}}) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(NormalizeText(c.text), c.expected);
+    EXPECT_EQ(testing::Utf8(NormalizeText(testing::Points(c.text))), c.expected);
   }
 }
 
@@ -25,7 +27,7 @@ TEST(NormalizeText, DropsControlCharactersButTabAndLineEnds) {
                         {std::string_view("a\0b", 3), "ab"}, {"a\x1B[31mb", "a[31mb"}, {"a\x7F" "b", "ab"},
                         {"a\u0085b\u009Fc", "abc"}, {"a\tb\r\nc", "a\tb\r\nc"}}) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(NormalizeText(c.text), c.expected);
+    EXPECT_EQ(testing::Utf8(NormalizeText(testing::Points(c.text))), c.expected);
   }
 }
 
@@ -33,9 +35,9 @@ TEST(NormalizeText, CharactersWithNoReadingBecomeOnePause) {
   for (const Case& c : {Case{"你😀好", "你、好"}, {"😀😀\uE000\U000F0000好", "、好"}, {"a\u0378b", "a、b"},
                         {"\xFF\xFE你", "、你"}, {"\xE4\xBD", "、"}, {"Привет你", "、你"}, {"あ你", "、你"},
                         // kept: what is read or is punctuation
-                        {"25℃，“好”。", "25℃,“好”。"}, {"°×÷", "°×÷"}, {"𠀀", "𠀀"}}) {
+                        {"25℃，“好”。", "25℃,“好”。"}, {"€5₩6£7", "€5₩6£7"}, {"°×÷", "°×÷"}, {"𠀀", "𠀀"}}) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(NormalizeText(c.text), c.expected);
+    EXPECT_EQ(testing::Utf8(NormalizeText(testing::Points(c.text))), c.expected);
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "service/protocol/utf8.h"
 #include "tests/service/mandarin/mandarin_fixture.h"
 
 namespace lirato::service::mandarin {
@@ -15,11 +14,11 @@ std::string Shape(const std::vector<Word>& words) {
     if (!out.empty()) out += "|";
     switch (word.kind) {
       case WordKind::Chinese: {
-        out += word.text + "=";
+        out += testing::Utf8(word.text) + "=";
         for (std::size_t i = 0; i < word.syllables.size(); ++i) out += (i ? " " : "") + word.syllables[i];
         break;
       }
-      case WordKind::Latin: out += "latin:" + word.text; break;
+      case WordKind::Latin: out += "latin:" + testing::Utf8(word.text); break;
       case WordKind::Pause: out += ","; break;
       case WordKind::Stop: out += "."; break;
     }
@@ -39,7 +38,7 @@ TEST(SegmentWords, WordsTakeTheirDictionaryReading) {
                         // a character outside any word: its most common reading
                         {"行", "行=xing2"}}) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(Shape(SegmentWords(c.text, testing::Dictionary())), c.words);
+    EXPECT_EQ(Shape(SegmentWords(testing::Points(c.text), testing::Dictionary())), c.words);
   }
 }
 
@@ -53,7 +52,7 @@ TEST(SegmentWords, LatinWordsPausesAndStops) {
                         {"a b", "latin:a|latin:b"}, {"好\n好", "好=hao3|.|好=hao3"}, {"  ", ""}, {"", ""},
                         {"、", ","}, {"[好]", ",|好=hao3|,"}}) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(Shape(SegmentWords(c.text, testing::Dictionary())), c.words);
+    EXPECT_EQ(Shape(SegmentWords(testing::Points(c.text), testing::Dictionary())), c.words);
   }
 }
 
@@ -62,9 +61,9 @@ TEST(SegmentWords, EveryIdeographIsCoveredOnce) {
   for (const std::string_view text : {"中华人民共和国成立了", "研究生命的起源", "结婚的和尚未结婚的", "一一一一一一一"}) {
     SCOPED_TRACE(text);
     std::string joined;
-    for (const Word& word : SegmentWords(text, testing::Dictionary())) {
-      joined += word.text;
-      EXPECT_EQ(word.syllables.size(), CountCodePoints(word.text));
+    for (const Word& word : SegmentWords(testing::Points(text), testing::Dictionary())) {
+      joined += testing::Utf8(word.text);
+      EXPECT_EQ(word.syllables.size(), word.text.size());
     }
     EXPECT_EQ(joined, text);
   }

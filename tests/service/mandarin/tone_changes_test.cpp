@@ -21,6 +21,27 @@ TEST(ToneChanges, YiKeepsItsToneInNumbersOrdinalsAndAtTheEnd) {
                 {"有一点累", "you3 yi4 dian3 lei4"}, {"一点儿", "yi4 dian3 er5"}});
 }
 
+// Digits become 一 before the dictionary sees them, and a word it knows (一年, 一日, 一倍,
+// 一比) would give them the tone of an amount.
+TEST(ToneChanges, YiWrittenForADigitKeepsItsTone) {
+  ExpectPinyin({{"2021年", "er4 ling2 er4 yi1 nian2"}, {"10月1日", "shi2 yue4 yi1 ri4"}, {"3月1号", "san1 yue4 yi1 hao4"},
+                {"1.1倍", "yi1 dian3 yi1 bei4"}, {"2.4.1版", "er4 dian3 si4 dian3 yi1 ban3"},
+                {"按1:1混合", "an4 yi1 bi3 yi1 hun4 he2"}, {"1:1平", "yi1 bi3 yi1 ping2"},
+                {"以2:1获胜", "yi3 er4 bi3 yi1 huo4 sheng4"},
+                // amounts, a quarter hour and a month's count keep their change
+                {"1000元", "yi4 qian1 yuan2"}, {"112:108击败", "yi4 bai3 yi1 shi2 er4 bi3 yi4 bai3 ling2 ba1 ji1 bai4"},
+                {"三点一刻", "san1 dian3 yi2 ke4"}, {"每月一次", "mei3 yue4 yi2 ci4"}, {"唯一一次", "wei2 yi1 yi2 ci4"}});
+}
+
+// A neutral-tone syllable after 一 takes yi2, as a fourth tone does; the dictionary has
+// none such after a lone 一, so the words are made here.
+TEST(ToneChanges, YiBeforeANeutralTone) {
+  const auto read = ApplyToneChanges({{WordKind::Chinese, U"一", {"yi1"}}, {WordKind::Chinese, U"个", {"ge5"}}});
+  EXPECT_EQ(read[0].syllables, (std::vector<std::string>{"yi2"}));
+  // 一 inside a two-character word after another word: the word's reading stands.
+  ExpectPinyin({{"完全一样", "wan2 quan2 yi2 yang4"}, {"他们不一样", "ta1 men5 bu4 yi2 yang4"}});
+}
+
 TEST(ToneChanges, YiBetweenARepeatedVerbIsNeutral) {
   ExpectPinyin({{"看一看", "kan4 yi5 kan4"}, {"想一想", "xiang3 yi5 xiang3"}});
 }
@@ -32,8 +53,8 @@ TEST(ToneChanges, Bu) {
 }
 
 TEST(ToneChanges, OtherWordsAreLeftAsTheyAre) {
-  std::vector<Word> words{{WordKind::Chinese, "银行", {"yin2", "hang2"}}, {WordKind::Pause, {}, {}},
-                          {WordKind::Latin, "cpu", {}}};
+  std::vector<Word> words{{WordKind::Chinese, U"银行", {"yin2", "hang2"}}, {WordKind::Pause, {}, {}},
+                          {WordKind::Latin, U"cpu", {}}};
   EXPECT_EQ(ApplyToneChanges(words), words);
   EXPECT_TRUE(ApplyToneChanges({}).empty());
 }

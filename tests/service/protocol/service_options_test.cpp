@@ -17,13 +17,14 @@ TEST(ParseServiceOptions, NoArgumentsKeepTheDefaults) {
   EXPECT_EQ(options.maxTokenConnections, 64);
   EXPECT_EQ(options.requestLineTimeout, std::chrono::seconds(5));
   EXPECT_EQ(options.tokenKeyFile, "");
+  EXPECT_EQ(options.clientsFile, "");
 }
 
 TEST(ParseServiceOptions, ReadsBothSpellingsOfValuesAndFlags) {
   const auto parsed = ParseServiceOptions({"--token-port=0", "--speech-port", "0", "--cert=/c.pem", "--key", "/k.pem",
                                            "--workers=3", "--read-timeout=2", "--max-text-bytes=100", "--quiet",
                                            "--token-key=/t.key", "--max-token-connections", "8",
-                                           "--request-line-timeout=1"},
+                                           "--request-line-timeout=1", "--clients", "/etc/clients"},
                                           ServiceOptions{});
   ASSERT_TRUE(std::holds_alternative<ServiceOptions>(parsed)) << std::get<std::string>(parsed);
   const auto& options = std::get<ServiceOptions>(parsed);
@@ -38,13 +39,14 @@ TEST(ParseServiceOptions, ReadsBothSpellingsOfValuesAndFlags) {
   EXPECT_EQ(options.tokenKeyFile, "/t.key");
   EXPECT_EQ(options.maxTokenConnections, 8);
   EXPECT_EQ(options.requestLineTimeout, std::chrono::seconds(1));
+  EXPECT_EQ(options.clientsFile, "/etc/clients");
 }
 
 TEST(ParseServiceOptions, BadArgumentsAreNamed) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--nope"}, {"--token-port=65536"}, {"--token-port=-1"}, {"--speech-port=12x"},
         {"--workers=0"}, {"--workers"}, {"--address="}, {"--quiet=1"}, {"stray"}, {"--token-key="},
-        {"--max-token-connections=0"}, {"--request-line-timeout=0"}, {"--max-tokens=5"}}) {
+        {"--max-token-connections=0"}, {"--request-line-timeout=0"}, {"--max-tokens=5"}, {"--clients="}, {"--clients"}}) {
     SCOPED_TRACE(arguments.front());
     const auto parsed = ParseServiceOptions(arguments, ServiceOptions{});
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed));

@@ -2,18 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <regex>
+
+#include "tests/support/temp_directory.h"
 
 namespace lirato::service {
 namespace {
 
 using namespace std::chrono_literals;
 
-const ClientCredentials kCredentials{"Tq8LmVr3KzB6nYp1HxWc5JfE", "Ns2GhK9wQa4ZrX7mJp1VtL6cBy3DfR8u"};
+const ClientList kCredentials{{"Tq8LmVr3KzB6nYp1HxWc5JfE", "Ns2GhK9wQa4ZrX7mJp1VtL6cBy3DfR8u"}};
 const std::string kGoodQuery =
     "grant_type=client_credentials&client_id=Tq8LmVr3KzB6nYp1HxWc5JfE&client_secret=Ns2GhK9wQa4ZrX7mJp1VtL6cBy3DfR8u";
 
@@ -95,6 +94,36 @@ TEST_F(TokenGrantTest, OtherMethodsAndNonFormPostsAreRefused) {
             400);
 }
 
+// A shared service's list: each client with its own secret, and nobody else.
+TEST_F(TokenGrantTest, OnlyTheListedClientsGetTokensEachWithItsOwnSecret) {
+  const ClientList clients{{"office", "0123456789abcdef0123"}, {"lab-7", "fedcba9876543210fedc"}};
+  struct Case {
+    std::string id;
+    std::string secret;
+    int status;
+  };
+  const Case cases[] = {
+      {"office", "0123456789abcdef0123", 200},
+      {"lab-7", "fedcba9876543210fedc", 200},
+      {"office", "fedcba9876543210fedc", 401},  // another client's secret
+      {"lab-7", "fedcba9876543210fed", 401},
+      {"Tq8LmVr3KzB6nYp1HxWc5JfE", "Ns2GhK9wQa4ZrX7mJp1VtL6cBy3DfR8u", 401},  // the built-in pair, not listed
+      {"", "", 401},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id + " " + c.secret);
+    const TokenReply reply = GrantToken(
+        {.method = "GET",
+         .target = "/oauth/2.0/token?grant_type=client_credentials&client_id=" + c.id + "&client_secret=" + c.secret},
+        clients, store, now);
+    EXPECT_EQ(reply.httpStatus, c.status) << reply.body;
+    EXPECT_EQ(TokenOf(reply.body).empty(), c.status != 200);
+  }
+  EXPECT_EQ(GrantToken({.method = "GET", .target = "/oauth/2.0/token?" + kGoodQuery}, ClientList{}, store, now)
+                .httpStatus,
+            401);
+}
+
 TEST(TokenSigner, TokensExpireAfterTheirLifetime) {
   const TokenSigner signer(std::string(32, 'k'), 60s);
   const auto start = TokenSigner::Clock::now();
@@ -162,21 +191,44 @@ TEST(TokenSigner, AlteredOrMalformedTokensAreRefused) {
   }
 }
 
-TEST(TokenSigner, KeyFilesNeedThirtyTwoBytes) {
-  const auto directory = std::filesystem::temp_directory_path();
-  const auto shortKey = directory / ("lirato-short-key-" + std::to_string(::getpid()));
-  const auto goodKey = directory / ("lirato-good-key-" + std::to_string(::getpid()));
-  std::ofstream(shortKey, std::ios::binary) << std::string(31, 'x');
-  std::ofstream(goodKey, std::ios::binary) << std::string(31, 'x') << '\0' << "y";
-  std::string error;
-  EXPECT_FALSE(TokenSigner::LoadKey(shortKey.string(), &error));
-  EXPECT_NE(error.find("31 bytes"), std::string::npos) << error;
-  EXPECT_FALSE(TokenSigner::LoadKey((directory / "lirato-no-such-key").string(), &error));
-  const auto key = TokenSigner::LoadKey(goodKey.string(), &error);
-  ASSERT_TRUE(key);
-  EXPECT_EQ(key->size(), 33u);
-  std::filesystem::remove(shortKey);
-  std::filesystem::remove(goodKey);
+// The key file is a private file of 32 to 4096 bytes; /dev/zero once ran the service out
+// of memory, and a directory ended it with an uncaught exception.
+TEST(TokenSigner, KeyFilesArePrivateFilesOfThirtyTwoToFourKilobytes) {
+  lirato::testing::TempDirectory directory;
+  const auto path = [&](const char* name) { return (directory.path() / name).string(); };
+  lirato::testing::WritePrivateFile(path("short"), std::string(31, 'x'));
+  lirato::testing::WritePrivateFile(path("good"), std::string(31, 'x') + '\0' + "y");
+  lirato::testing::WritePrivateFile(path("largest"), std::string(TokenSigner::kMaxKeyBytes, 'k'));
+  lirato::testing::WritePrivateFile(path("large"), std::string(TokenSigner::kMaxKeyBytes + 1, 'k'));
+  lirato::testing::WriteFile(path("shared"), std::string(32, 'k'));
+  std::filesystem::permissions(path("shared"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                                   std::filesystem::perms::group_read);
+  std::filesystem::create_directory(path("directory"));
+  struct Case {
+    std::string path;
+    std::size_t bytes;  // 0: refused
+    std::string error;
+  };
+  const Case cases[] = {
+      {path("good"), 33, ""},
+      {path("largest"), TokenSigner::kMaxKeyBytes, ""},
+      {path("short"), 0, "holds 31 bytes; it needs 32 or more"},
+      {path("large"), 0, "holds more than 4096 bytes"},
+      {path("shared"), 0, "(mode 0640)"},
+      {path("directory"), 0, "is a directory"},
+      {"/dev/zero", 0, "is not a regular file"},
+      {path("missing"), 0, "cannot read the token key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    const auto key = TokenSigner::LoadKey(c.path, &error);
+    EXPECT_EQ(key ? key->size() : 0, c.bytes);
+    if (!c.error.empty()) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      EXPECT_NE(error.find(c.path), std::string::npos) << error;
+    }
+  }
   const auto fresh = TokenSigner::NewKey();
   ASSERT_TRUE(fresh);
   EXPECT_EQ(fresh->size(), TokenSigner::kMinKeyBytes);
