@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "service/protocol/voices.h"
 #include "tests/service/audio_check.h"
 #include "tests/support/command_output.h"
+#include "tests/support/temp_directory.h"
 
 namespace lirato::service {
 namespace {
@@ -143,6 +147,66 @@ TEST(Synthesize, EveryVoiceSpeaks) {
     const SynthesisResult result = Synthesize(job, {});
     ASSERT_EQ(result.outcome, SynthesisOutcomeKind::Audio);
     EXPECT_GT(testing::DecodeAudio(result.audio, "6").seconds, 1.0);
+  }
+}
+
+// `sox stat` of a WAV: its RMS amplitude and its rough frequency.
+struct SoxStat {
+  double rms = -1;
+  double roughFrequency = -1;
+};
+
+SoxStat StatOf(const std::string& wav) {
+  const lirato::testing::TempDirectory dir;
+  const std::string path = (dir.path() / "a.wav").string();
+  lirato::testing::WriteFile(path, wav);
+  const std::string out = lirato::testing::RunCommand("sox '" + path + "' -n stat").output;
+  const auto field = [&out](const std::string& name) {
+    const auto at = out.find(name);
+    if (at == std::string::npos) return -1.0;
+    return std::strtod(out.c_str() + out.find(':', at) + 1, nullptr);
+  };
+  return {field("RMS     amplitude"), field("Rough   frequency")};
+}
+
+TEST(Synthesize, VolumeZeroIsClearlyQuieterThanNine) {
+  const auto speak = [](int volume) {
+    SpeechTask job{kSentence};
+    job.format = AudioFormat::Wav;
+    job.volume = volume;
+    return Synthesize(job, {}).audio;
+  };
+  const SoxStat quiet = StatOf(speak(0));
+  const SoxStat loud = StatOf(speak(9));
+  ASSERT_GT(quiet.rms, 0);
+  EXPECT_LT(quiet.rms * 2, loud.rms);
+}
+
+// Each voice differs from every other in its samples and in pitch or pace, as a listener
+// tells them apart.
+TEST(Synthesize, EachVoiceSoundsDifferentFromTheOthers) {
+  struct Heard {
+    std::string audio;
+    SoxStat stat;
+    double seconds = 0;
+  };
+  std::vector<Heard> heard;
+  for (const Voice voice : kVoices) {
+    SpeechTask job{kSentence, voice};
+    job.format = AudioFormat::Wav;
+    const std::string audio = Synthesize(job, {}).audio;
+    heard.push_back({audio, StatOf(audio), testing::DecodeAudio(audio, "6").seconds});
+  }
+  const auto apart = [](double a, double b) { return std::abs(a - b) > 0.03 * std::max(a, b); };
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    for (std::size_t j = i + 1; j < heard.size(); ++j) {
+      SCOPED_TRACE(std::to_string(i) + " and " + std::to_string(j));
+      EXPECT_NE(heard[i].audio, heard[j].audio);
+      EXPECT_TRUE(apart(heard[i].stat.roughFrequency, heard[j].stat.roughFrequency) ||
+                  apart(heard[i].seconds, heard[j].seconds))
+          << heard[i].stat.roughFrequency << " Hz, " << heard[i].seconds << " s against "
+          << heard[j].stat.roughFrequency << " Hz, " << heard[j].seconds << " s";
+    }
   }
 }
 
