@@ -7,10 +7,9 @@
 
 #include <string>
 
-namespace lirato {
+#include "speech/program_directory.h"
 
-// The folder of the running executable, without a trailing separator; "" for "/".
-[[nodiscard]] std::string ProgramDirectory();
+namespace lirato {
 
 // The user's home folder: $HOME, else the password database's entry; "" when neither says.
 [[nodiscard]] std::string HomeFolder();

@@ -15,7 +15,7 @@ packages=(
   libicu-dev libpcre2-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates
   # the window
   qt6-base-dev qt6-translations-l10n libgl-dev xvfb xauth imagemagick fonts-wqy-microhei xdotool xclip
-  # manual pages and icons made at build time
+  # manual pages (lirato-speak's too) and icons made at build time
   scdoc librsvg2-bin
   # the local speech service and the tools that check its audio
   libboost-dev libespeak-ng-dev espeak-ng espeak-ng-data libmp3lame-dev lame libsoxr-dev mpg123 sox

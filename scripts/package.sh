@@ -51,7 +51,8 @@ expect() {
     list "$deb" | grep -qx "$path" || fail "$(basename "$deb") lacks $path"
   done
 }
-expect "$program_deb" /usr/bin/lirato /usr/share/applications/lirato.desktop \
+expect "$program_deb" /usr/bin/lirato /usr/bin/lirato-speak /usr/share/man/man1/lirato-speak.1.gz \
+  /usr/share/applications/lirato.desktop \
   /usr/share/metainfo/com.torvy.lirato.metainfo.xml /usr/share/man/man1/lirato.1.gz \
   /usr/share/icons/hicolor/scalable/apps/lirato.svg /usr/share/icons/hicolor/48x48/apps/lirato.png \
   /usr/share/icons/hicolor/256x256/apps/lirato.png

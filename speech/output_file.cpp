@@ -31,7 +31,12 @@ std::string OutputFilePath(std::string_view folder, const DateTime& when, int32_
 OutputFile::~OutputFile() { Close(); }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      error_(other.error_),
+      path_(std::move(other.path_)),
+      adopted_(other.adopted_),
+      stream_(other.stream_),
+      streamed_(other.streamed_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
@@ -39,6 +44,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     error_ = other.error_;
     path_ = std::move(other.path_);
+    adopted_ = other.adopted_;
+    stream_ = other.stream_;
+    streamed_ = other.streamed_;
   }
   return *this;
 }
@@ -63,6 +71,8 @@ OutputFile OutputFile::Reserve(std::string_view folder, const DateTime& when, in
 bool OutputFile::Open(std::string path) {
   Close();
   path_ = std::move(path);
+  adopted_ = false;
+  stream_ = false;
   if (path_.empty()) {
     error_ = ENOENT;
     return false;
@@ -72,7 +82,38 @@ bool OutputFile::Open(std::string path) {
   return fd_ >= 0;
 }
 
+bool OutputFile::Create(std::string path) {
+  Close();
+  path_ = std::move(path);
+  adopted_ = false;
+  stream_ = false;
+  if (path_.empty()) {
+    error_ = ENOENT;
+    return false;
+  }
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  error_ = fd_ >= 0 ? 0 : errno;
+  return fd_ >= 0;
+}
+
+OutputFile OutputFile::ForDescriptor(int fd, std::string name) {
+  OutputFile file;
+  file.path_ = std::move(name);
+  file.adopted_ = true;
+  file.fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (file.fd_ < 0) {
+    file.error_ = errno;
+    return file;
+  }
+  // With O_APPEND every write lands at the end, pwrite included: sizes written back into a
+  // header would go to the end instead.
+  const int flags = ::fcntl(file.fd_, F_GETFL);
+  file.stream_ = ::lseek(file.fd_, 0, SEEK_CUR) < 0 || flags < 0 || (flags & O_APPEND) != 0;
+  return file;
+}
+
 int64_t OutputFile::Size() const {
+  if (fd_ >= 0 && stream_) return streamed_;
   struct stat status {};
   if (fd_ < 0 || ::fstat(fd_, &status) != 0) return -1;
   return static_cast<int64_t>(status.st_size);
@@ -80,6 +121,7 @@ int64_t OutputFile::Size() const {
 
 bool OutputFile::MoveToEnd() {
   if (fd_ < 0) return false;
+  if (stream_) return true;
   if (::lseek(fd_, 0, SEEK_END) >= 0) return true;
   error_ = errno;
   return false;
@@ -88,6 +130,7 @@ bool OutputFile::MoveToEnd() {
 bool OutputFile::Write(std::string_view bytes) {
   if (fd_ < 0) return false;
   if (bytes.empty()) return true;
+  if (stream_) return WriteToStream(bytes);
   const off_t before = ::lseek(fd_, 0, SEEK_CUR);
   if (before < 0) {
     error_ = errno;
@@ -107,8 +150,26 @@ bool OutputFile::Write(std::string_view bytes) {
   return true;
 }
 
+bool OutputFile::WriteToStream(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error_ = written < 0 ? errno : EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    streamed_ += written;
+  }
+  return true;
+}
+
 bool OutputFile::WriteAt(int64_t offset, std::string_view bytes) {
   if (fd_ < 0) return false;
+  if (stream_) {
+    error_ = ESPIPE;
+    return false;
+  }
   while (!bytes.empty()) {
     const ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (written < 0 && errno == EINTR) continue;
@@ -124,6 +185,10 @@ bool OutputFile::WriteAt(int64_t offset, std::string_view bytes) {
 
 bool OutputFile::TruncateTo(int64_t length) {
   if (fd_ < 0) return false;
+  if (stream_) {
+    error_ = ESPIPE;
+    return false;
+  }
   if (::ftruncate(fd_, static_cast<off_t>(length)) == 0) return true;
   error_ = errno;
   return false;
@@ -138,6 +203,10 @@ bool OutputFile::Close() {
 
 void OutputFile::Remove() {
   if (fd_ < 0) return;
+  if (adopted_) {
+    Close();
+    return;
+  }
   struct stat opened {};
   struct stat named {};
   const bool same = ::fstat(fd_, &opened) == 0 && ::stat(path_.c_str(), &named) == 0 && S_ISREG(opened.st_mode) &&

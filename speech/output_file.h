@@ -46,21 +46,31 @@ class OutputFile {
   // Creates path (the file system's own bytes), or truncates it when it exists. False when
   // the file cannot be opened; the object then stays closed and error() holds the cause.
   bool Open(std::string path);
+  // Creates path only when nothing stands there yet; EEXIST in error() when something does.
+  bool Create(std::string path);
+  // An already open descriptor (standard output), duplicated so that this object owns its
+  // own; name is what path() shows. One that cannot seek, or that appends whatever the
+  // position, is a stream: written in order only, never cut back or rewritten, and never
+  // removed (Remove only closes it). Closed, with error() set, when fd cannot be duplicated.
+  [[nodiscard]] static OutputFile ForDescriptor(int fd, std::string name);
   [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
   // The path as the file system saw it; empty before any Open or Reserve.
   [[nodiscard]] const std::string& path() const { return path_; }
   // errno of the latest failed step; 0 when none failed.
   [[nodiscard]] int error() const { return error_; }
-  // Bytes in the file now; -1 when closed.
+  // False for a stream (ForDescriptor), which takes bytes in order only.
+  [[nodiscard]] bool Seekable() const { return !stream_; }
+  // Bytes in the file now (for a stream: bytes written through this object); -1 when closed.
   [[nodiscard]] int64_t Size() const;
 
   // Moves the write position to the current end of the file. False when closed or on failure.
   bool MoveToEnd();
   // Writes bytes at the write position. On failure (disk full, file too large) the file is
-  // cut back to its length before the call and false is returned. Empty bytes: true.
+  // cut back to its length before the call and false is returned; a stream cannot be cut
+  // back, so a part of bytes may have gone out. Empty bytes: true.
   bool Write(std::string_view bytes);
-  // Writes bytes at offset without moving the write position; false when closed or on
-  // failure (then bytes may stand there in part).
+  // Writes bytes at offset without moving the write position; false when closed, for a
+  // stream (ESPIPE) or on failure (then bytes may stand there in part).
   bool WriteAt(int64_t offset, std::string_view bytes);
   // Cuts the file to length bytes. False when closed or on failure.
   bool TruncateTo(int64_t length);
@@ -70,13 +80,18 @@ class OutputFile {
   // Closes the file; the file stays. False when the close reported a failure.
   bool Close();
   // Closes the file and deletes it, provided its path still names the regular file that
-  // was opened. Does nothing when closed.
+  // was opened and the file is not ForDescriptor's. Does nothing when closed.
   void Remove();
 
  private:
+  bool WriteToStream(std::string_view bytes);
+
   int fd_ = -1;
   int error_ = 0;
   std::string path_;
+  bool adopted_ = false;    // the name is not this object's to delete
+  bool stream_ = false;
+  int64_t streamed_ = 0;    // bytes written to a stream
 };
 
 }  // namespace lirato

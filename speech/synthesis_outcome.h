@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "speech/message_language.h"
 #include "speech/token_failure.h"
 #include "text/text.h"
 
@@ -42,7 +43,9 @@ struct SynthesisOutcome {
 // A short GBK reason for a failed outcome, such as "服务不可达", "文件无法写入：磁盘已满",
 // "未能取得访问令牌：证书不受信任" or "第2、5段失败（共10段）"; a chunk list longer than five
 // ends in "等N段". NoToken names the token's failure and not the speech endpoint's refusal,
-// which only followed from it. Empty on success.
-[[nodiscard]] Text DescribeOutcome(const SynthesisOutcome& outcome);
+// which only followed from it. Empty on success. In English: "service unreachable", "file
+// cannot be written: disk full", "chunks 2, 5 failed (of 10)"; the service's message stays
+// as the service wrote it.
+[[nodiscard]] Text DescribeOutcome(const SynthesisOutcome& outcome, Language language = Language::Chinese);
 
 }  // namespace lirato

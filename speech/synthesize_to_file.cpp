@@ -271,6 +271,11 @@ class SynthesisRun {
 
 }  // namespace
 
+int32_t ChunkCount(const Text& text) {
+  if (TextLength(text) < kChunkLimit) return 1;
+  return CountChunks(TextSplit(TextToHalfWidth(text), kFullStop));
+}
+
 SynthesisOutcome SynthesizeToFile(OutputFile& file, const Text& text, const SynthesisOptions& options) {
   SynthesisRun run(file, std::nullopt, options);
   return run.Run(text);

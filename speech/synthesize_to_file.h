@@ -40,6 +40,10 @@ struct SynthesisOptions {
 // Host, or host:port, of the speech endpoint (plain http) compiled into this build.
 [[nodiscard]] Text DefaultSpeechHost();
 
+// The number of requests a job for text sends: 1 below 2000 bytes, else the chunks it is
+// cut into (an empty text is one request).
+[[nodiscard]] int32_t ChunkCount(const Text& text);
+
 // Stopping: a quit request posted to the calling thread's message queue (PostQuitToThread)
 // ends the job as Cancelled at its next step, pause or transfer poll; nothing more is sent,
 // and the audio of whole chunks already written stays in the file. The request stays queued.

@@ -20,7 +20,12 @@ NewFileResult SynthesizeToNewFile(const NewFileTarget& target, const Text& text,
   }
   OutputFile file = OutputFile::Reserve(target.folder, target.when, 9999, AudioFormatExtension(settings.format));
   if (!file.IsOpen()) return fail(file.error());
+  return SynthesizeIntoOpenFile(file, text, settings, std::move(options), synthesize);
+}
 
+NewFileResult SynthesizeIntoOpenFile(OutputFile& file, const Text& text, const SynthesisSettings& settings,
+                                     SynthesisOptions options, const SynthesizeFunction& synthesize) {
+  NewFileResult result;
   const SynthesisOptions fields = OptionsFor(settings);
   options.speed = fields.speed;
   options.pitch = fields.pitch;

@@ -40,4 +40,10 @@ struct NewFileResult {
 NewFileResult SynthesizeToNewFile(const NewFileTarget& target, const Text& text, const SynthesisSettings& settings,
                                   SynthesisOptions options = {}, const SynthesizeFunction& synthesize = {});
 
+// The part of SynthesizeToNewFile after the file is open: the synthesis into file with
+// settings' form fields, then the file closed and kept when it holds audio, or removed when
+// it is empty (a file of ForDescriptor is only closed). result.path is file.path() when kept.
+NewFileResult SynthesizeIntoOpenFile(OutputFile& file, const Text& text, const SynthesisSettings& settings,
+                                     SynthesisOptions options = {}, const SynthesizeFunction& synthesize = {});
+
 }  // namespace lirato

@@ -1,6 +1,5 @@
 #include "speech/token_failure.h"
 
-#include "text/code_page.h"
 
 namespace lirato {
 
@@ -16,18 +15,18 @@ TokenFailure ClassifyTokenReply(const TokenExchange& exchange) {
   return clientRefused ? TokenFailure::CredentialsRefused : TokenFailure::NoTokenInReply;
 }
 
-Text DescribeTokenFailure(TokenFailure failure) {
+Text DescribeTokenFailure(TokenFailure failure, Language language) {
   switch (failure) {
     case TokenFailure::None:
       return {};
     case TokenFailure::Unreachable:
-      return Gbk("服务不可达");
+      return Phrase(language, "服务不可达", "service unreachable");
     case TokenFailure::CertificateRefused:
-      return Gbk("证书不受信任");
+      return Phrase(language, "证书不受信任", "certificate not trusted");
     case TokenFailure::CredentialsRefused:
-      return Gbk("凭据被拒绝");
+      return Phrase(language, "凭据被拒绝", "credentials refused");
     case TokenFailure::NoTokenInReply:
-      return Gbk("服务未返回令牌");
+      return Phrase(language, "服务未返回令牌", "no token in the reply");
   }
   return {};
 }

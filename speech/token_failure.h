@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "speech/message_language.h"
 #include "text/text.h"
 
 namespace lirato {
@@ -30,7 +31,8 @@ struct TokenExchange {
 // The failure an exchange shows; None when a token was read, whatever else it shows.
 [[nodiscard]] TokenFailure ClassifyTokenReply(const TokenExchange& exchange);
 
-// "服务不可达", "证书不受信任", "凭据被拒绝" or "服务未返回令牌"; empty for None.
-[[nodiscard]] Text DescribeTokenFailure(TokenFailure failure);
+// "服务不可达", "证书不受信任", "凭据被拒绝" or "服务未返回令牌" (in English: "service
+// unreachable", "certificate not trusted", ...); empty for None.
+[[nodiscard]] Text DescribeTokenFailure(TokenFailure failure, Language language = Language::Chinese);
 
 }  // namespace lirato

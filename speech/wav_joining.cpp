@@ -62,8 +62,10 @@ WavJoiner::Result WavJoiner::Append(OutputFile& file, std::string_view reply) {
     // The head goes in with the sizes of its own samples, in the same write.
     std::string head(parts->head);
     const std::size_t dataSizeField = head.size() - 4;
-    head.replace(4, 4, View(LittleEndian32(riffSize)));
-    head.replace(dataSizeField, 4, View(LittleEndian32(dataBytes)));
+    // A stream's head cannot be rewritten later: it states the length readers take for
+    // "unknown, read to the end".
+    head.replace(4, 4, View(LittleEndian32(file.Seekable() ? riffSize : kLargestRiffSize)));
+    head.replace(dataSizeField, 4, View(LittleEndian32(file.Seekable() ? dataBytes : kLargestRiffSize)));
     if (!file.Write(head + std::string(parts->samples))) return Result::FileFailed;
     started_ = true;
     format_ = std::string(parts->format);
@@ -77,6 +79,10 @@ WavJoiner::Result WavJoiner::Append(OutputFile& file, std::string_view reply) {
   // was, with bytes after its data that readers pass over.
   const int64_t before = file.Size();
   if (before < 0 || !file.Write(parts->samples)) return Result::FileFailed;
+  if (!file.Seekable()) {
+    dataBytes_ = dataBytes;
+    return Result::Joined;
+  }
   if (!file.WriteAt(dataSizeAt_, View(LittleEndian32(dataBytes))) ||
       !file.WriteAt(headAt_ + 4, View(LittleEndian32(riffSize)))) {
     // Back to the file as it was, so that no sample of a failed chunk stays in it.

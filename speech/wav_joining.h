@@ -39,7 +39,8 @@ class WavJoiner {
 
   // First reply: its head and samples are written at the end of file. Later replies: their
   // samples only. Then both sizes in the head are set to what the file holds. A reply that
-  // is not joined leaves the file untouched.
+  // is not joined leaves the file untouched. On a stream (not Seekable) the head states both
+  // sizes as 0xFFFFFFFF, the length of a WAV read until its end, and is never rewritten.
   Result Append(OutputFile& file, std::string_view reply);
 
  private:

@@ -1,5 +1,7 @@
 #include "speech/wav_joining.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -116,6 +118,37 @@ TEST_F(WavJoinerTest, AFirstReplyWithoutHeaderWritesNothing) {
   EXPECT_EQ(file_.Size(), 0);
   ASSERT_EQ(joiner_.Append(file_, WavBytes(160)), WavJoiner::Result::Joined);
   ExpectSizesMatchTheFile();
+}
+
+}  // namespace
+}  // namespace lirato
+
+namespace lirato {
+namespace {
+
+// Into a pipe the head cannot be rewritten: it says "read to the end" from the start.
+TEST(WavJoinerOnAStream, StatesAnOpenLengthAndAppendsSamplesOnly) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  {
+    OutputFile stream = OutputFile::ForDescriptor(ends[1], "-");
+    WavJoiner joiner;
+    EXPECT_EQ(joiner.Append(stream, WavBytes(100)), WavJoiner::Result::Joined);
+    EXPECT_EQ(joiner.Append(stream, WavBytes(50)), WavJoiner::Result::Joined);
+    EXPECT_EQ(joiner.Append(stream, "no wav"), WavJoiner::Result::NotJoinable);
+  }
+  ::close(ends[1]);
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  const std::string first = WavBytes(100);
+  ASSERT_EQ(bytes.size(), first.size() + 100);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(4, 4), "\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(bytes.substr(8, 32), first.substr(8, 32));
+  EXPECT_EQ(bytes.substr(40, 4), "\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(bytes.substr(44), first.substr(44) + WavBytes(50).substr(44));
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ TEST(InstalledService, InstallsTheServiceItsCertificatesUnitsAndManualsButNeverT
                                     "share/lirato/pinyin.dict",
                                     "share/lirato/server.key", "share/systemd/user/lirato-speech-service.socket",
                                     "share/systemd/user/lirato-speech-service.service",
-                                    "share/man/man8/lirato-speech-service.8"};
+                                    "share/man/man8/lirato-speech-service.8", "bin/lirato-speak",
+                                    "share/man/man1/lirato-speak.1"};
   if (LIRATO_INSTALLS_PROGRAM) {
     files.insert(files.end(), {"bin/lirato", "share/applications/lirato.desktop",
                                "share/metainfo/com.torvy.lirato.metainfo.xml", "share/man/man1/lirato.1",
