@@ -1,6 +1,15 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QUrl>
 #include <QCloseEvent>
 #include <QFile>
 #include <QComboBox>
@@ -17,12 +26,15 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
+#include "app/caption_layout.h"
 #include "app/gbk_qstring.h"
 #include "app/press_button.h"
 #include "app/status_caption.h"
+#include "speech/save_folder.h"
 #include "text/number_text.h"
 
 namespace lirato {
@@ -110,6 +122,8 @@ QComboBox* MakeComboBox(QWidget* parent, const char16_t* name, QRect geometry, c
 
 MainWindow::MainWindow(JobEnvironment environment, QWidget* parent)
     : QWidget(parent),
+      jobFolder_(environment.outputFolder),
+      jobHome_(environment.homeFolder),
       worker_(handOver_, std::move(environment),
               JobObserver{
                   .started =
@@ -131,6 +145,7 @@ MainWindow::MainWindow(JobEnvironment environment, QWidget* parent)
   setFixedSize(kOuterWidth, kOuterHeight);
   move(kLeft, kTop);
   BuildControls();
+  PublishSettings();
   // The window exists: its worker starts now and lives until the window closes. Without
   // it the window still comes up, and 语音合成 says why nothing can run.
   worker_.Start();
@@ -175,28 +190,103 @@ void MainWindow::BuildControls() {
   group2->setObjectName(QStringLiteral("分组框2"));
   page->Place(group2, QRect(367, 39, 344, 400));
 
-  // Shown for the look of the form; jobs never read them.
+  // Read by every job when it starts, through the hand-over.
   Make<LinePitchLabel>(group2, u"标签1", QRect(8, 32, 32, 120), QStringLiteral("语速\n\n\n\n音调\n\n\n\n音量\n\n"));
-  MakeSlider(group2, u"滑块条1", QRect(48, 24, 192, 40));
+  speed_ = MakeSlider(group2, u"滑块条1", QRect(48, 24, 192, 40));
   Make<QLabel>(group2, u"标签_语速", QRect(248, 24, 72, 32), QStringLiteral("0-9默认5"));
-  MakeSlider(group2, u"滑块条2", QRect(48, 72, 192, 40));
+  pitch_ = MakeSlider(group2, u"滑块条2", QRect(48, 72, 192, 40));
   Make<QLabel>(group2, u"标签_音调", QRect(248, 72, 72, 32), QStringLiteral("0-9默认5"));
-  MakeSlider(group2, u"滑块条3", QRect(48, 120, 192, 40));
+  volume_ = MakeSlider(group2, u"滑块条3", QRect(48, 120, 192, 40));
   Make<QLabel>(group2, u"标签_音量", QRect(248, 112, 72, 32), QStringLiteral("0-9默认5"));
   Make<QLabel>(group2, u"标签2", QRect(8, 168, 48, 24), QStringLiteral("发音人"));
-  MakeComboBox(group2, u"组合框_发音人", QRect(64, 168, 160, 20),
-               {QStringLiteral("标准男"), QStringLiteral("标准女"), QStringLiteral("情感男"), QStringLiteral("情感女")});
+  voice_ = MakeComboBox(group2, u"组合框_发音人", QRect(64, 168, 160, 20),
+                        {QStringLiteral("标准男"), QStringLiteral("标准女"), QStringLiteral("情感男"), QStringLiteral("情感女")});
+  // Until a voice is picked the service's default one speaks, and the list says so.
+  voice_->setPlaceholderText(QStringLiteral("默认"));
+  voice_->setCurrentIndex(-1);
   Make<QLabel>(group2, u"标签3", QRect(8, 216, 80, 32), QStringLiteral("输出文件格式："));
-  MakeComboBox(group2, u"组合框_格式", QRect(112, 216, 128, 20),
-               {QStringLiteral("MP3默认"), QStringLiteral("pcm-16k"), QStringLiteral("pcm-8k"), QStringLiteral("wav")});
+  format_ = MakeComboBox(group2, u"组合框_格式", QRect(112, 216, 128, 20),
+                         {QStringLiteral("MP3默认"), QStringLiteral("pcm-16k"), QStringLiteral("pcm-8k"), QStringLiteral("wav")});
   Make<QLabel>(group2, u"标签4", QRect(0, 272, 64, 24), QStringLiteral("保存目录："));
-  Make<QLineEdit>(group2, u"编辑框1", QRect(64, 272, 272, 32));
+  folder_ = Make<QLineEdit>(group2, u"编辑框1", QRect(64, 272, 272, 32));
+  folder_->setPlaceholderText(QStringLiteral("默认：程序所在目录"));
+  QAction* choose = folder_->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+  choose->setObjectName(QStringLiteral("选择目录"));
+  choose->setToolTip(QStringLiteral("选择保存目录"));
+  connect(choose, &QAction::triggered, this, &MainWindow::ChooseSaveFolder);
 
-  auto* start = Make<QPushButton>(group2, u"按钮1", QRect(32, 328, 120, 48), QStringLiteral("语音合成"));
-  connect(start, &QPushButton::clicked, this, &MainWindow::OnStartClicked);
+  for (QSlider* slider : {speed_, pitch_, volume_}) {
+    ShowSliderValue(slider, false);
+    connect(slider, &QSlider::valueChanged, this, [this, slider] {
+      ShowSliderValue(slider, slider->isSliderDown() || slider->hasFocus());
+      PublishSettings();
+    });
+  }
+  connect(voice_, &QComboBox::currentIndexChanged, this, &MainWindow::PublishSettings);
+  connect(format_, &QComboBox::currentIndexChanged, this, &MainWindow::PublishSettings);
+  connect(folder_, &QLineEdit::textChanged, this, &MainWindow::PublishSettings);
+
+  start_ = Make<QPushButton>(group2, u"按钮1", QRect(32, 328, 120, 48), QStringLiteral("语音合成"));
+  connect(start_, &QPushButton::clicked, this, &MainWindow::OnStartClicked);
   status_ = Make<QLabel>(group2, u"标签_显示", QRect(168, 352, 152, 32), QStringLiteral("准备就绪"));
-  status_->setWordWrap(true);
+  status_->setWordWrap(false);
+
+  // The written file's path, a link that opens its folder; progress messages cover it.
+  fileLink_ = new QLabel(statusBar_);
+  fileLink_->setObjectName(QStringLiteral("状态条1_文件"));
+  fileLink_->setTextFormat(Qt::RichText);
+  fileLink_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  fileLink_->setToolTip(QStringLiteral("打开所在文件夹"));
+  connect(fileLink_, &QLabel::linkActivated, this, &MainWindow::OpenOutputFolder);
+  statusBar_->addWidget(fileLink_, 1);
 }
+
+JobSettings MainWindow::ReadSettings() const {
+  static constexpr Voice kVoices[] = {Voice::StandardMale, Voice::StandardFemale, Voice::EmotionalMale,
+                                      Voice::EmotionalFemale};
+  static constexpr AudioFormat kFormats[] = {AudioFormat::Mp3, AudioFormat::Pcm16k, AudioFormat::Pcm8k,
+                                             AudioFormat::Wav};
+  JobSettings settings;
+  settings.synthesis.speed = speed_->value();
+  settings.synthesis.pitch = pitch_->value();
+  settings.synthesis.volume = volume_->value();
+  // The voice shown is the voice sent: no item shown, the default voice.
+  const int voice = voice_->currentIndex();
+  if (voice >= 0 && voice < static_cast<int>(std::size(kVoices))) settings.synthesis.voice = kVoices[voice];
+  const int format = format_->currentIndex();
+  if (format >= 0 && format < static_cast<int>(std::size(kFormats))) settings.synthesis.format = kFormats[format];
+  settings.saveFolder = QFile::encodeName(folder_->text()).toStdString();
+  return settings;
+}
+
+void MainWindow::PublishSettings() { handOver_.ReplaceSettings(ReadSettings()); }
+
+void MainWindow::ShowSliderValue(QSlider* slider, bool now) {
+  const QString value = QString::number(slider->value());
+  slider->setToolTip(value);
+  if (!now || !slider->isVisible()) return;
+  // Beside the handle, where the eye is while dragging.
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = slider->orientation();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = slider->sliderPosition();
+  option.sliderValue = slider->value();
+  const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  QToolTip::showText(slider->mapToGlobal(handle.topRight()), value, slider);
+}
+
+void MainWindow::ChooseSaveFolder() {
+  const JobSettings settings = ReadSettings();
+  const std::string start =
+      settings.saveFolder.empty() ? jobFolder_ : SaveFolderPath(settings.saveFolder, jobHome_);
+  const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("选择保存目录"),
+                                                           QFile::decodeName(QByteArray::fromStdString(start)));
+  if (!chosen.isEmpty()) folder_->setText(chosen);
+}
+
+void MainWindow::OpenOutputFolder(const QString& link) { QDesktopServices::openUrl(QUrl(link)); }
 
 void MainWindow::OnBodyTextChanged() {
   Text text = BodyTextToGbk(body_->toPlainText());
@@ -228,21 +318,18 @@ void MainWindow::OnStartClicked() {
   }
   ShowCaption(QStringLiteral("开始生成"));
   handOver_.RequestSynthesis();
+  // A job runs: the button says so until its result is shown. A click that reaches the
+  // hand-over anyway is absorbed by the running job.
+  start_->setEnabled(false);
 }
 
 void MainWindow::ShowCaption(const QString& caption) {
-  // The label keeps the form's size; a caption too long for it gets a smaller font rather
-  // than losing its first and last lines.
-  status_->setFont(QFont());
-  status_->setText(caption);
-  QFont font = status_->font();
-  const QRect box = status_->contentsRect();
-  constexpr qreal kSmallestPoints = 6;
-  while (font.pointSizeF() > kSmallestPoints &&
-         QFontMetrics(font).boundingRect(box, Qt::TextWordWrap, caption).height() > box.height()) {
-    font.setPointSizeF(font.pointSizeF() - 0.5);
-  }
-  if (font != status_->font()) status_->setFont(font);
+  // The label keeps the form's size: lines break at punctuation, the font shrinks to 9 pt
+  // at the least, and what still does not fit is cut, whole in the tooltip.
+  const CaptionLayout layout = LayOutCaption(caption, QFont(), status_->contentsRect().size());
+  status_->setFont(layout.font);
+  status_->setText(layout.text());
+  status_->setToolTip(layout.cut ? caption : QString());
 }
 
 void MainWindow::ShowJobStarted(uint64_t job) {
@@ -259,15 +346,38 @@ void MainWindow::ShowJobFinished(const JobReport& report) {
   // A later click has already started another job: this result is not what the caption
   // speaks of any more.
   if (closing_ || report.job != handOver_.LatestJob()) return;
-  ShowCaption(GbkToQString(StatusCaption(report)));
-  status_->setToolTip(report.outcome.succeeded() ? QString() : GbkToQString(DescribeOutcome(report.outcome)));
-  // Whenever a file was kept, complete or with a gap, the user is told where it is.
-  if (report.outputFile.empty()) {
-    statusBar_->clearMessage();
-  } else {
-    statusBar_->showMessage(QFile::decodeName(QByteArray::fromStdString(report.outputFile)));
+  start_->setEnabled(true);
+  const QString caption = GbkToQString(StatusCaption(report));
+  ShowCaption(caption);
+  // The reason in full, also when the caption holds it whole: the service's own words stay here.
+  if (!report.outcome.succeeded() && status_->toolTip().isEmpty()) {
+    const QString reason = GbkToQString(DescribeOutcome(report.outcome));
+    if (!caption.endsWith(reason)) status_->setToolTip(reason);
   }
+  statusBar_->clearMessage();
+  // Whenever a file was kept, complete or with a gap, the user is told where it is.
+  ShowOutputFile(report.outputFile);
   emit jobFinished();
+}
+
+void MainWindow::ShowOutputFile(const std::string& path) {
+  if (path.empty()) {
+    fileLink_->clear();
+    return;
+  }
+  const QString file = QFile::decodeName(QByteArray::fromStdString(path));
+  const QString folder = QFileInfo(file).absolutePath();
+  fileLink_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                         .arg(QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                              file.toHtmlEscaped()));
+}
+
+QString MainWindow::OutputFileShown() const {
+  const QString html = fileLink_->text();
+  if (html.isEmpty()) return {};
+  QTextDocument document;
+  document.setHtml(html);
+  return document.toPlainText();
 }
 
 void MainWindow::StopWorker() {

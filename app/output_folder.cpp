@@ -1,6 +1,9 @@
 #include "app/output_folder.h"
 
+#include <pwd.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <system_error>
@@ -9,11 +12,10 @@
 
 namespace lirato {
 
-std::string ProgramDirectory() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return DirectoryWithoutTrailingSeparator(std::filesystem::current_path(error).string());
-  return DirectoryWithoutTrailingSeparator(exe.parent_path().string());
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) return entry->pw_dir;
+  return {};
 }
 
 bool FolderIsWritable(const std::string& folder) {

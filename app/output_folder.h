@@ -7,10 +7,12 @@
 
 #include <string>
 
+#include "speech/program_directory.h"
+
 namespace lirato {
 
-// The folder of the running executable, without a trailing separator; "" for "/".
-[[nodiscard]] std::string ProgramDirectory();
+// The user's home folder: $HOME, else the password database's entry; "" when neither says.
+[[nodiscard]] std::string HomeFolder();
 
 // True when the calling process may create files in folder (an existing directory).
 [[nodiscard]] bool FolderIsWritable(const std::string& folder);

@@ -6,8 +6,6 @@
 #include <QStandardPaths>
 #include <QTranslator>
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "app/main_window.h"
@@ -28,13 +26,6 @@ std::string FileSystemPath(const QString& path) { return QFile::encodeName(path)
 }  // namespace
 
 void SetWindowShownHook(std::function<void(MainWindow&)> hook) { WindowShownHook() = std::move(hook); }
-
-std::string ChooseCaFile(const std::string& builtCaFile, const std::string& installedCaFile) {
-  if (installedCaFile.empty()) return builtCaFile;
-  const std::filesystem::path installed = std::filesystem::path(ProgramDirectory() + "/") / installedCaFile;
-  std::error_code error;
-  return std::filesystem::is_regular_file(installed, error) ? installed.lexically_normal().string() : builtCaFile;
-}
 
 int RunProgram(int argc, char** argv, const ProgramSettings& settings) {
   QApplication application(argc, argv);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "speech/speech_client.h"
 #include "text/text.h"
 
 namespace lirato {
@@ -23,10 +24,6 @@ struct ProgramSettings {
   std::optional<Text> tokenHost;  // host or host:port; omitted: the speech client's own
   std::optional<Text> speechHost;
 };
-
-// The CA file to trust: installedCaFile, a path relative to the program directory, when
-// it is not empty and that file exists (an installed copy); else builtCaFile.
-[[nodiscard]] std::string ChooseCaFile(const std::string& builtCaFile, const std::string& installedCaFile);
 
 // Runs the program until its window closes; returns the exit code.
 int RunProgram(int argc, char** argv, const ProgramSettings& settings);

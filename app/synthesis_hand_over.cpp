@@ -17,6 +17,16 @@ Text BodyTextSnapshot::Copy() const {
   return text_;
 }
 
+void SynthesisHandOver::ReplaceSettings(JobSettings settings) {
+  std::lock_guard lock(settingsMutex_);
+  settings_ = std::move(settings);
+}
+
+JobSettings SynthesisHandOver::CopySettings() const {
+  std::lock_guard lock(settingsMutex_);
+  return settings_;
+}
+
 bool SynthesisHandOver::RequestSynthesis() {
   bool wasIdle = false;
   {

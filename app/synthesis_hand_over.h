@@ -1,6 +1,7 @@
-// What the window and the synthesis worker share: the request flag and the body text.
-// The window replaces the text on every edit and raises the flag on a click; a job takes
-// its own copy of the text when it starts, so later edits never reach it. Each request
+// What the window and the synthesis worker share: the request flag, the body text and the
+// settings. The window replaces the text on every edit, the settings on every change of a
+// control, and raises the flag on a click; a job takes its own copy of both when it
+// starts, so later edits and changes only ever reach the next job. Each request
 // that starts a job gives it a number, so that a late result can be told from a current one.
 //
 //   handOver.ReplaceBodyText(Gbk("你好"));  handOver.RequestSynthesis();
@@ -13,7 +14,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 
+#include "speech/synthesis_settings.h"
 #include "text/text.h"
 
 namespace lirato {
@@ -29,6 +32,15 @@ class BodyTextSnapshot {
  private:
   mutable std::mutex mutex_;
   Text text_;
+};
+
+// The window's settings for the next job.
+struct JobSettings {
+  SynthesisSettings synthesis;
+  // The save folder as typed (UTF-8 file-system bytes, "~" not yet expanded); empty: the
+  // program's own choice of folder.
+  std::string saveFolder{};
+  friend bool operator==(const JobSettings&, const JobSettings&) = default;
 };
 
 class SynthesisHandOver {
@@ -53,11 +65,16 @@ class SynthesisHandOver {
 
   void ReplaceBodyText(Text text) { bodyText_.Replace(std::move(text)); }
   [[nodiscard]] Text CopyBodyText() const { return bodyText_.Copy(); }
+  void ReplaceSettings(JobSettings settings);
+  // A private copy, made under the lock.
+  [[nodiscard]] JobSettings CopySettings() const;
 
  private:
   std::atomic<int32_t> synthesisPending_{0};
   std::atomic<uint64_t> latestJob_{0};
   BodyTextSnapshot bodyText_;
+  mutable std::mutex settingsMutex_;
+  JobSettings settings_;
   std::mutex wakeMutex_;
   std::condition_variable wake_;
 };

@@ -2,46 +2,34 @@
 
 #include <utility>
 
+#include "speech/save_folder.h"
+
 namespace lirato {
 
-namespace {
-
-// The job alone decides what stays: audio is kept, whatever ended the job; an empty file goes.
-void KeepOrRemove(OutputFile& file, JobReport* report) {
-  if (file.Size() <= 0) {
-    file.Remove();
-    return;
-  }
-  report->outputFile = file.path();
-  if (!file.Close() && report->outcome.succeeded()) {
-    report->outcome.status = SynthesisStatus::FileNotWritable;
-    report->outcome.fileError = file.error();
-  }
-}
-
-}  // namespace
-
 JobReport RunSynthesisJob(SynthesisHandOver& handOver, const JobEnvironment& environment, const JobObserver& observer) {
-  // The text of the moment the job starts; edits from here on belong to the next job.
+  // The text and settings of the moment the job starts; edits and changes from here on
+  // belong to the next job.
   const Text text = handOver.CopyBodyText();
+  const JobSettings settings = handOver.CopySettings();
   JobReport report;
   report.job = handOver.LatestJob();
   if (observer.started) observer.started(report.job);
 
-  OutputFile file = OutputFile::Reserve(environment.outputFolder, environment.clock());
-  if (!file.IsOpen()) {
-    report.outcome.status = SynthesisStatus::FileNotWritable;
-    report.outcome.fileError = file.error();
-  } else {
-    SynthesisOptions options;
-    options.tokenHost = environment.tokenHost;
-    options.speechHost = environment.speechHost;
-    if (observer.progress) {
-      options.progress = [&](int32_t sent, int32_t total) { observer.progress(report.job, sent, total); };
-    }
-    report.outcome = environment.synthesize(file, text, options);
-    KeepOrRemove(file, &report);
+  const bool typed = !settings.saveFolder.empty();
+  const NewFileTarget target{
+      .folder = typed ? SaveFolderPath(settings.saveFolder, environment.homeFolder) : environment.outputFolder,
+      .makeFolder = typed,
+      .when = environment.clock(),
+  };
+  SynthesisOptions options;
+  options.tokenHost = environment.tokenHost;
+  options.speechHost = environment.speechHost;
+  if (observer.progress) {
+    options.progress = [&](int32_t sent, int32_t total) { observer.progress(report.job, sent, total); };
   }
+  NewFileResult result = SynthesizeToNewFile(target, text, settings.synthesis, std::move(options), environment.synthesize);
+  report.outcome = std::move(result.outcome);
+  report.outputFile = std::move(result.path);
 
   // The flag drops first: a click from here on starts a job of its own rather than being
   // absorbed by one whose result is already on its way.

@@ -1,6 +1,7 @@
-// One synthesis job: a private copy of the body text, a fresh time-stamped file in the
-// output folder, SynthesizeToFile, and the outcome handed to plain callbacks. No window
-// here; the clock, the folder and the synthesis routine can be swapped in tests.
+// One synthesis job: private copies of the body text and the settings, a fresh
+// time-stamped file in the save folder (SynthesizeToNewFile), and the outcome handed to
+// plain callbacks. No window here; the clock, the folders and the synthesis routine can be
+// swapped in tests.
 //
 //   JobReport report = RunSynthesisJob(handOver, JobEnvironment{}, observer);
 #pragma once
@@ -15,20 +16,21 @@
 #include "app/synthesis_hand_over.h"
 #include "speech/output_file.h"
 #include "speech/synthesize_to_file.h"
+#include "speech/synthesize_to_new_file.h"
 #include "text/date_time_text.h"
 #include "text/text.h"
 
 namespace lirato {
 
-using SynthesizeFunction =
-    std::function<SynthesisOutcome(OutputFile& file, const Text& text, const SynthesisOptions& options)>;
 // Makes the worker's thread running body; may throw std::system_error like std::thread.
 using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 
 struct JobEnvironment {
-  // Where files are written, the file system's own bytes; the program picks it with
-  // ChooseOutputFolder.
+  // Where files are written when no save folder is typed, the file system's own bytes; the
+  // program picks it with ChooseOutputFolder.
   std::string outputFolder = ProgramDirectory();
+  // Where "~" and relative save folders start.
+  std::string homeFolder = HomeFolder();
   std::function<DateTime()> clock = LocalDateTimeNow;
   SynthesizeFunction synthesize = [](OutputFile& file, const Text& text, const SynthesisOptions& options) {
     return SynthesizeToFile(file, text, options);
@@ -52,9 +54,10 @@ struct JobObserver {
   std::function<void(const JobReport&)> finished;  // after the request flag is cleared
 };
 
-// Runs one job and clears SynthesisPending at its end, before reporting. A job whose file
-// cannot be created reports FileNotWritable, with the cause, without contacting the
-// service. Whatever ended it, a quit request included, the job keeps its file when it holds
+// Runs one job and clears SynthesisPending at its end, before reporting. A typed save
+// folder is expanded (SaveFolderPath) and made when missing; a folder that cannot be made or
+// a file that cannot be created reports FileNotWritable, with the cause, without contacting
+// the service, and never falls back to another folder. Whatever ended it, a quit request included, the job keeps its file when it holds
 // audio (whole chunks only) and removes it when it is empty.
 JobReport RunSynthesisJob(SynthesisHandOver& handOver, const JobEnvironment& environment, const JobObserver& observer);
 

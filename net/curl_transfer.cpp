@@ -154,6 +154,19 @@ TransferOutcome OutcomeOf(CURLcode code, const Exchange& exchange) {
   }
 }
 
+// The codes by which libcurl says it did not trust the peer's certificate, as opposed to
+// a handshake that failed for other reasons.
+bool CertificateRefused(CURLcode code) {
+  switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::vector<std::string> ReadCookieJar(CURL* easy) {
   std::vector<std::string> jar;
   curl_slist* list = nullptr;
@@ -495,6 +508,7 @@ TransferResult CurlTransfer::Perform() {
   for (int hop = 0;; ++hop) {
     code = state.RunOnce();
     result.outcome = OutcomeOf(code, exchange);
+    result.certificateRefused = CertificateRefused(code);
     long status = 0;
     if (code != CURLE_OK || !state.followRedirects ||
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || !IsFollowedRedirect(status)) {

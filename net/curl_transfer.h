@@ -34,6 +34,9 @@ struct TransferResult {
   // line; empty when no response began. Interim (1xx) and followed redirect responses are dropped.
   std::string headerBlock;
   std::string body;  // the final response's body; what arrived before a break
+  // The server's certificate was not trusted (another CA, a wrong host name, expired), so
+  // nothing was sent; the outcome is then kNotSent (kNoResponse on a later redirect hop).
+  bool certificateRefused = false;
   // Every cookie the handle knew at the end, as cookie-jar lines; empty when the cookie engine was off.
   std::vector<std::string> cookieJar;
 };

@@ -208,6 +208,7 @@ Text HttpRequestWinHttp(const Text& url, WinHttpCall& call) {
 
   transfer.SetAbandon(call.abandon);
   const TransferResult result = transfer.Perform();
+  call.certificateRefused = result.certificateRefused;
   switch (result.outcome) {
     case TransferOutcome::kUnusableUrl:
       return fail(Failure::kUrl);

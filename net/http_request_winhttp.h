@@ -40,6 +40,9 @@ struct WinHttpCall {
   // headers, although the headers and the bytes that did arrive are handed back.
   Text statusText;
   Bytes responseBytes;                // out
+  // out: the exchange failed because the server's certificate was not trusted (another CA,
+  // a wrong host name, expired); statusText then says the request could not be sent.
+  bool certificateRefused = false;
   bool autoMergeCookies = true;
   bool addDefaultHeaders = true;
   Bytes bodyBytes;

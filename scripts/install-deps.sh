@@ -14,7 +14,9 @@ packages=(
   # text layer and transport
   libicu-dev libpcre2-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates
   # the window
-  qt6-base-dev qt6-translations-l10n libgl-dev xvfb xauth imagemagick fonts-wqy-microhei
+  qt6-base-dev qt6-translations-l10n libgl-dev xvfb xauth imagemagick fonts-wqy-microhei xdotool xclip
+  # manual pages (lirato-speak's too) and icons made at build time
+  scdoc librsvg2-bin
   # the local speech service and the tools that check its audio
   libboost-dev libespeak-ng-dev espeak-ng espeak-ng-data libmp3lame-dev lame libsoxr-dev mpg123 sox
   # the load balancer in front of two service instances (deploy/nginx.conf and its test)
@@ -23,6 +25,9 @@ packages=(
   libsystemd-dev systemd
   # the words' parts of speech for the Mandarin dictionary (read at build time, not run)
   python3-jieba
+  # the Debian packages and the tools that check them (scripts/package.sh), and the
+  # install test's client and manual-page lookup
+  debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream file curl man-db python3
 )
 
 missing=()

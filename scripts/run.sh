@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Lirato, starts the local speech service in the
-# background on its default ports, then starts the program; the service is stopped when
-# the program exits.
+# Installs what is missing, builds the program and the service, starts the service in
+# the background on its default ports, then starts the program; the service is stopped
+# when the program exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2
+# Only what runs: the program and the service, which brings its dictionary and keys; the
+# test command builds the tests and benchmarks in the same tree.
+cmake --build build -j2 --target lirato lirato-speech-service
 
 service=build/service/lirato-speech-service
 program=build/app/lirato

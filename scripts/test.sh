@@ -4,6 +4,7 @@
 #   build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer; any report fails the run
 #   build-tsan/   ThreadSanitizer, the Qt window left out; any report fails the run
 #   build-fuzz/   the libFuzzer targets (clang), each run briefly on its seed corpus
+#   build-deb/    the Debian packages, checked, then installed, used and purged
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +27,12 @@ for b in build/bench/*/*_bench; do
   [ -x "$b" ] || continue
   LIRATO_BENCH_TINY=1 "$b" --benchmark_min_time=0.001 >/dev/null
 done
+
+# The Debian packages, built and checked, then installed, used and purged as root.
+bash scripts/package.sh
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+$sudo bash scripts/package-install-test.sh
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "speech/token_failure.h"
 #include "text/text.h"
 
 namespace lirato {
@@ -26,5 +27,16 @@ inline constexpr char kBuiltInClientSecret[] = "Ns2GhK9wQa4ZrX7mJp1VtL6cBy3DfR8u
                                     const std::optional<Text>& clientSecret = std::nullopt,
                                     const std::optional<Text>& tokenHost = std::nullopt,
                                     const std::function<bool()>& abandon = {});
+
+struct AccessToken {
+  Text token;                                 // empty when none could be read
+  TokenFailure failure = TokenFailure::None;  // why not; None exactly when token is not empty
+};
+
+// FetchAccessToken, with the cause when no token came back.
+[[nodiscard]] AccessToken FetchAccessTokenWithCause(const std::optional<Text>& clientId = std::nullopt,
+                                                    const std::optional<Text>& clientSecret = std::nullopt,
+                                                    const std::optional<Text>& tokenHost = std::nullopt,
+                                                    const std::function<bool()>& abandon = {});
 
 }  // namespace lirato

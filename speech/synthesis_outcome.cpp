@@ -11,79 +11,94 @@ namespace {
 
 constexpr std::size_t kChunksNamed = 5;
 
-// "第2、5段失败（共10段）"; without the numbers, "3/10 段失败".
-[[nodiscard]] Text FailedChunks(const SynthesisOutcome& outcome) {
+// "第2、5段失败（共10段）"; without the numbers, "3/10 段失败". In English "chunks 2, 5
+// failed (of 10)" and "3/10 chunks failed".
+[[nodiscard]] Text FailedChunks(const SynthesisOutcome& outcome, Language language) {
   const auto& numbers = outcome.failedChunkNumbers;
+  const Text total(std::to_string(outcome.totalChunks));
   if (numbers.empty()) {
-    return Text(std::to_string(outcome.failedChunks) + "/" + std::to_string(outcome.totalChunks)) + Gbk(" 段失败");
+    return TextConcat({Text(std::to_string(outcome.failedChunks) + "/"), total, Phrase(language, " 段失败", " chunks failed")});
   }
-  Text listed = Gbk("第");
+  Text listed = Phrase(language, "第", numbers.size() == 1 ? "chunk " : "chunks ");
   for (std::size_t i = 0; i < numbers.size() && i < kChunksNamed; ++i) {
-    if (i > 0) listed = listed + Gbk("、");
+    if (i > 0) listed = listed + Phrase(language, "、", ", ");
     listed = listed + Text(std::to_string(numbers[i]));
   }
-  if (numbers.size() > kChunksNamed) listed = listed + Gbk("等") + Text(std::to_string(numbers.size()));
-  return TextConcat({listed, Gbk("段失败（共"), Text(std::to_string(outcome.totalChunks)), Gbk("段）")});
+  if (numbers.size() > kChunksNamed) {
+    listed = language == Language::Chinese
+                 ? listed + Gbk("等") + Text(std::to_string(numbers.size()))
+                 : listed + Text(" and " + std::to_string(numbers.size() - kChunksNamed) + " more");
+  }
+  return TextConcat({listed, Phrase(language, "段失败（共", " failed (of "), total, Phrase(language, "段）", ")")});
 }
 
 // Why the file could not be written, in the words a user acts on.
-[[nodiscard]] Text FileErrorCause(int error) {
+[[nodiscard]] Text FileErrorCause(int error, Language language) {
   switch (error) {
     case 0:
       return {};
     case EACCES:
     case EPERM:
-      return Gbk("没有写入权限");
+      return Phrase(language, "没有写入权限", "permission denied");
     case EROFS:
-      return Gbk("只读文件系统");
+      return Phrase(language, "只读文件系统", "read-only file system");
     case ENOSPC:
     case EDQUOT:
-      return Gbk("磁盘已满");
+      return Phrase(language, "磁盘已满", "disk full");
     case EFBIG:
-      return Gbk("文件过大");
+      return Phrase(language, "文件过大", "file too large");
     case ENOENT:
     case ENOTDIR:
-      return Gbk("文件夹不存在");
+      return Phrase(language, "文件夹不存在", "no such folder");
     case EEXIST:
-      return Gbk("文件名已用尽");
+      return Phrase(language, "文件名已用尽", "file names used up");
     default:
-      return Gbk("错误 ") + Text(std::to_string(error));
+      return Phrase(language, "错误 ", "error ") + Text(std::to_string(error));
   }
 }
 
 }  // namespace
 
-Text DescribeOutcome(const SynthesisOutcome& outcome) {
+Text DescribeOutcome(const SynthesisOutcome& outcome, Language language) {
+  const Text colon = Phrase(language, "：", ": ");
   Text reason;
   switch (outcome.status) {
     case SynthesisStatus::Succeeded:
       return {};
     case SynthesisStatus::Cancelled:
-      return Gbk("已取消");
+      return Phrase(language, "已取消", "cancelled");
     case SynthesisStatus::NoToken:
-      reason = Gbk("未能取得访问令牌");
+      reason = Phrase(language, "未能取得访问令牌", "no access token");
+      if (outcome.tokenFailure != TokenFailure::None) {
+        reason = TextConcat({reason, colon, DescribeTokenFailure(outcome.tokenFailure, language)});
+      }
+      break;
+    case SynthesisStatus::UnreadableAudio:
+      reason = Phrase(language, "服务返回的WAV无法读取", "the service's WAV cannot be read");
       break;
     case SynthesisStatus::ServiceUnreachable:
-      reason = Gbk("服务不可达");
+      reason = Phrase(language, "服务不可达", "service unreachable");
       break;
     case SynthesisStatus::EmptyReply:
-      reason = Gbk("服务返回空内容");
+      reason = Phrase(language, "服务返回空内容", "the service returned nothing");
       break;
     case SynthesisStatus::ServiceRefused:
-      reason = Gbk("服务拒绝");
+      reason = Phrase(language, "服务拒绝", "the service refused");
       break;
     case SynthesisStatus::FileNotWritable:
-      reason = Gbk("文件无法写入");
-      if (outcome.fileError != 0) reason = TextConcat({reason, Gbk("："), FileErrorCause(outcome.fileError)});
+      reason = Phrase(language, "文件无法写入", "file cannot be written");
+      if (outcome.fileError != 0) reason = TextConcat({reason, colon, FileErrorCause(outcome.fileError, language)});
       break;
     case SynthesisStatus::ChunksFailed:
-      reason = FailedChunks(outcome);
+      reason = FailedChunks(outcome, language);
       break;
   }
-  if (!outcome.serviceMessage.empty()) reason = TextConcat({reason, Gbk("："), outcome.serviceMessage});
+  // Without a token the endpoint's words are about the empty token, not about the cause.
+  const bool messageSaysWhy = outcome.status != SynthesisStatus::NoToken;
+  if (messageSaysWhy && !outcome.serviceMessage.empty()) reason = TextConcat({reason, colon, outcome.serviceMessage});
   const bool countsSaid = outcome.status == SynthesisStatus::ChunksFailed;
   if (!countsSaid && outcome.totalChunks > 1 && outcome.failedChunks > 0) {
-    reason = TextConcat({reason, Gbk("，"), FailedChunks(outcome)});
+    reason = TextConcat({reason, Phrase(language, "，", ", "), FailedChunks(outcome, language)});
   }
   return reason;
 }

@@ -1,5 +1,6 @@
 #include "speech/synthesize_to_file.h"
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -9,8 +10,11 @@
 
 #include "net/http_request_wininet.h"
 #include "speech/access_token.h"
+#include "speech/form_body.h"
 #include "speech/output_file.h"
 #include "speech/speech_reply.h"
+#include "speech/synthesis_settings.h"
+#include "speech/wav_joining.h"
 #include "text/bytes.h"
 #include "text/case_fold.h"
 #include "text/code_page.h"
@@ -19,39 +23,12 @@
 #include "text/slice.h"
 #include "text/split.h"
 #include "text/text_array.h"
-#include "text/url_encode.h"
 
 namespace lirato {
 namespace {
 
 constexpr int32_t kChunkLimit = 2000;
 constexpr std::string_view kFullStop = "\xA1\xA3";  // "。" in GBK
-
-struct FormFields {
-  Text speed;
-  Text pitch;
-  Text volume;
-  Text voice;
-  Text clientIdentifier;
-  Text audioFormat;
-};
-
-[[nodiscard]] FormFields ChooseFields(const SynthesisOptions& options) {
-  return {
-      .speed = options.speed.value_or("5"),
-      .pitch = options.pitch.value_or("5"),
-      .volume = options.volume.value_or("5"),
-      .voice = options.voice.value_or("111"),
-      .clientIdentifier = options.clientIdentifier.value_or("torvy"),
-      .audioFormat = options.audioFormat.value_or("3"),
-  };
-}
-
-// The fields stand in this order and go out verbatim; only the text is encoded.
-[[nodiscard]] Text FormBody(const Text& encodedText, const FormFields& f, const Text& token) {
-  return TextConcat({"tex=", encodedText, "&lan=zh&cuid=", f.clientIdentifier, "&ctp=1&spd=", f.speed,
-                     "&pit=", f.pitch, "&vol=", f.volume, "&per=", f.voice, "&aue=", f.audioFormat, "&tok=", token});
-}
 
 // The number of chunks the gathering in RunChunked will send, known before the first one.
 [[nodiscard]] int32_t CountChunks(const TextArray& pieces) {
@@ -76,11 +53,13 @@ class SynthesisRun {
       : file_(file),
         pathToOpen_(std::move(pathToOpen)),
         options_(options),
-        fields_(ChooseFields(options)),
+        wav_(AudioFormatOfCode(options.audioFormat.value_or("3").view()) == AudioFormat::Wav),
         speechUrl_(TextConcat({"http://", options.speechHost.value_or(DefaultSpeechHost()), "/text2audio"})) {}
 
   SynthesisOutcome Run(const Text& text) {
-    token_ = FetchAccessToken(std::nullopt, std::nullopt, options_.tokenHost, QuitPending);
+    AccessToken token = FetchAccessTokenWithCause(std::nullopt, std::nullopt, options_.tokenHost, QuitPending);
+    token_ = std::move(token.token);
+    tokenFailure_ = token.failure;
     if (!IsCancelled()) {
       if (TextLength(text) < kChunkLimit) {
         RunSingle(text);
@@ -106,12 +85,13 @@ class SynthesisRun {
       RecordRequestFailure(reply);
       return;
     }
-    OpenIfDeferred();
-    if (!file_.MoveToEnd() || !file_.Write(body.view())) {
-      RecordFileFailure();
+    // Audio that cannot be joined never gets a file opened for it.
+    if (wav_ && !ReadWavReply(body.view())) {
+      RecordUnreadableAudio();
       return;
     }
-    ++written_;
+    OpenIfDeferred();
+    Append(body);
   }
 
   void RunChunked(const Text& text) {
@@ -148,14 +128,41 @@ class SynthesisRun {
     ++sent_;
     if (reply.kind != SpeechReplyKind::Audio) {
       RecordRequestFailure(reply);
-    } else if (atEnd && file_.Write(body.view())) {
-      ++written_;
-    } else {
+    } else if (!atEnd) {
       RecordFileFailure();
+    } else {
+      Append(body);
     }
     accumulator = Text();
     if (options_.progress) options_.progress(sent_, total_);
     Pause(500);
+  }
+
+  // Appends one audio reply at the end of the file: MP3 and PCM as they come, WAV joined
+  // onto the first reply's header.
+  void Append(const Bytes& body) {
+    if (!wav_) {
+      if (file_.MoveToEnd() && file_.Write(body.view())) {
+        ++written_;
+      } else {
+        RecordFileFailure();
+      }
+      return;
+    }
+    switch (wavJoiner_.Append(file_, body.view())) {
+      case WavJoiner::Result::Joined:
+        ++written_;
+        break;
+      case WavJoiner::Result::NotJoinable:
+        RecordUnreadableAudio();
+        break;
+      case WavJoiner::Result::TooLarge:
+        RecordFileFailure(EFBIG);
+        break;
+      case WavJoiner::Result::FileFailed:
+        RecordFileFailure();
+        break;
+    }
   }
 
   void OpenIfDeferred() {
@@ -165,7 +172,7 @@ class SynthesisRun {
   [[nodiscard]] SpeechReply Send(const Text& chunk, Bytes* body) {
     WinInetCall call;
     call.method = 1;
-    call.postText = FormBody(UrlEncode(chunk, false, true), fields_, token_);
+    call.postText = SynthesisFormBody(chunk, options_, token_);
     call.abandon = QuitPending;
     *body = HttpRequestWinInet(speechUrl_, call);
     return ClassifySpeechReply(call.returnedHeaders, *body);
@@ -206,10 +213,16 @@ class SynthesisRun {
     if (serviceMessage_.empty()) serviceMessage_ = reply.serviceMessage;
   }
 
-  void RecordFileFailure() {
+  // error: the cause, when the file itself did not fail; 0 takes the file's own.
+  void RecordFileFailure(int error = 0) {
     RecordFailedChunk();
     fileFailed_ = true;
-    if (fileError_ == 0) fileError_ = file_.error();
+    if (fileError_ == 0) fileError_ = error != 0 ? error : file_.error();
+  }
+
+  void RecordUnreadableAudio() {
+    RecordFailedChunk();
+    if (!firstRequestFailure_) firstRequestFailure_ = SynthesisStatus::UnreadableAudio;
   }
 
   [[nodiscard]] SynthesisOutcome Finish() const {
@@ -219,6 +232,7 @@ class SynthesisRun {
     outcome.totalChunks = total_;
     outcome.failedChunkNumbers = failedNumbers_;
     outcome.fileError = fileError_;
+    outcome.tokenFailure = tokenFailure_;
     if (cancelled_) {
       outcome.status = SynthesisStatus::Cancelled;
     } else if (failed_ == 0 && !fileFailed_) {
@@ -238,9 +252,11 @@ class SynthesisRun {
   OutputFile& file_;
   std::optional<std::string> pathToOpen_;
   const SynthesisOptions& options_;
-  const FormFields fields_;
+  const bool wav_;
   const Text speechUrl_;
+  WavJoiner wavJoiner_;
   Text token_;
+  TokenFailure tokenFailure_ = TokenFailure::None;
   int32_t total_ = 0;
   int32_t sent_ = 0;
   int32_t written_ = 0;
@@ -254,6 +270,11 @@ class SynthesisRun {
 };
 
 }  // namespace
+
+int32_t ChunkCount(const Text& text) {
+  if (TextLength(text) < kChunkLimit) return 1;
+  return CountChunks(TextSplit(TextToHalfWidth(text), kFullStop));
+}
 
 SynthesisOutcome SynthesizeToFile(OutputFile& file, const Text& text, const SynthesisOptions& options) {
   SynthesisRun run(file, std::nullopt, options);

@@ -1,7 +1,10 @@
 // SynthesizeToFile: one text to one audio file through the speech endpoint. Texts of
 // 2000 bytes or more are cut at "。" into chunks sent one after another, and the audio
 // replies are appended to the file in text order. Only audio is ever written: a reply is
-// audio when its status is 2xx and its Content-Type is neither JSON nor text.
+// audio when its status is 2xx and its Content-Type is neither JSON nor text. MP3 and PCM
+// replies join as they come; with audioFormat "6" (WAV) the file keeps the first reply's
+// header and its sizes are set after each chunk (WavJoiner), and a reply that is no WAV
+// is a failed chunk.
 //
 //   OutputFile file = OutputFile::Reserve(folder, LocalDateTimeNow());
 //   SynthesisOutcome outcome = SynthesizeToFile(file, text);
@@ -36,6 +39,10 @@ struct SynthesisOptions {
 
 // Host, or host:port, of the speech endpoint (plain http) compiled into this build.
 [[nodiscard]] Text DefaultSpeechHost();
+
+// The number of requests a job for text sends: 1 below 2000 bytes, else the chunks it is
+// cut into (an empty text is one request).
+[[nodiscard]] int32_t ChunkCount(const Text& text);
 
 // Stopping: a quit request posted to the calling thread's message queue (PostQuitToThread)
 // ends the job as Cancelled at its next step, pause or transfer poll; nothing more is sent,

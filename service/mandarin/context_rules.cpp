@@ -75,6 +75,21 @@ bool RowAfterNumeral(const std::vector<Word>& words, std::size_t at) {
   return !points.empty() && kNumerals.find(points.back()) != std::u32string_view::npos;
 }
 
+// 宿 xiǔ "night" and 服 fù "dose" as measure words after a numeral (住了一宿, 两服药, and
+// 一 | 服药 as the segmenter cuts it); elsewhere 宿 sù "stay" and 服 fú "clothes, obey".
+bool MeasureAfterNumeral(const std::vector<Word>& words, std::size_t at) { return RowAfterNumeral(words, at); }
+
+// 场 cháng counts spells of weather, illness and the like (一场大雨, 三场雪, 这场病), as a
+// word of its own after a numeral or at the end of a numeral word; chǎng counts shows and
+// games (一场比赛).
+bool SpellAfterNumeral(const std::vector<Word>& words, std::size_t at) {
+  const Word& word = words[at];
+  const bool measure = word.tag == PartOfSpeech::Numeral || (word.text.size() == 1 && RowAfterNumeral(words, at));
+  const Word* after = After(words, at);
+  return measure && IsAnyOf(after, {U"雨", U"大雨", U"暴雨", U"雪", U"大雪", U"病", U"大病", U"梦", U"误会",
+                                    U"虚惊", U"灾难", U"战争", U"官司", U"风波"});
+}
+
 // As a verb standing alone these read differently from the same character inside the
 // compounds that set its most common reading: 教 jiāo "teach" (教师 jiào), 盛 chéng "ladle
 // out" (茂盛 shèng).
@@ -108,6 +123,11 @@ constexpr std::array kRules{
     ContextRule{"cannot manage to", U"不了", "bu4 liao3", CannotManage},
     ContextRule{"grow as a verb", U"长", "zhang3", GrowAsVerb},
     ContextRule{"row after a numeral", U"行", "hang2", RowAfterNumeral},
+    ContextRule{"spell as a measure word", U"场", "chang2", SpellAfterNumeral, false, true},
+    ContextRule{"night as a measure word", U"宿", "xiu3", MeasureAfterNumeral},
+    ContextRule{"dose as a measure word", U"服", "fu4", MeasureAfterNumeral},
+    ContextRule{"one dose", U"一服", "yi2 fu4", Always},
+    ContextRule{"a dose of medicine", U"服药", "fu4 yao4", MeasureAfterNumeral},
     ContextRule{"teach as a verb", U"教", "jiao1", Always},
     ContextRule{"ladle out as a verb", U"盛", "cheng2", Always},
     ContextRule{"count as a verb", U"数", "shu3", CountWithObject},
@@ -209,11 +229,15 @@ std::vector<Word> ApplyContextRules(std::vector<Word> words) {
       continue;
     }
     for (const ContextRule& rule : kRules) {
-      const bool matches = rule.startOfWord ? words[at].text.starts_with(rule.word) : words[at].text == rule.word;
+      const bool matches = rule.startOfWord ? words[at].text.starts_with(rule.word)
+                           : rule.endOfWord ? words[at].text.ends_with(rule.word)
+                                            : words[at].text == rule.word;
       if (!matches || !rule.applies(original, at)) continue;
       const std::vector<std::string> reading = Syllables(rule.reading);
       if (reading.size() > words[at].syllables.size()) break;
-      std::copy(reading.begin(), reading.end(), words[at].syllables.begin());
+      std::copy(reading.begin(), reading.end(),
+                rule.endOfWord ? words[at].syllables.end() - static_cast<std::ptrdiff_t>(reading.size())
+                               : words[at].syllables.begin());
       break;
     }
   }

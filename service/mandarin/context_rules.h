@@ -14,7 +14,7 @@
 namespace lirato::service::mandarin {
 
 // One rule: a word of exactly this text (or, with `startOfWord`, any word that begins with
-// it) takes `reading` for those characters (tone-digit syllables separated by spaces, one
+// it; with `endOfWord`, any word that ends with it) takes `reading` for those characters (tone-digit syllables separated by spaces, one
 // per character) when `applies` says so for its neighbours.
 struct ContextRule {
   std::string_view name;
@@ -22,6 +22,7 @@ struct ContextRule {
   std::string_view reading;
   bool (*applies)(const std::vector<Word>& words, std::size_t at);
   bool startOfWord = false;
+  bool endOfWord = false;
 };
 
 // The rules, in the order they are tried; the first that applies wins.

@@ -64,12 +64,13 @@ int main(int argc, char** argv) {
   mandarin::AddCedictSurnames(*cedict, &surnames);
   const std::size_t tagged = mandarin::ApplyPartsOfSpeech(mandarin::ReadJiebaTags(jieba), &*words);
   const std::size_t places = mandarin::AddPlaceNames(*cedict, &*words);
+  const std::size_t people = mandarin::AddPersonNames(*cedict, surnames, &*words);
   mandarin::AddSurnameWords(surnames, &*words);
   std::cerr << "make_pinyin_dictionary: " << words->size() << " words (" << skipped
             << " left out: syllables do not match the characters), " << tagged << " with a part of speech, "
             << tableSurnames << " surnames from pinyin-pro and " << surnames.size() - tableSurnames
             << " from CC-CEDICT, " << places
-            << " place names with their own reading\n";
+            << " place names with their own reading, " << people << " people with a surname's reading\n";
   mandarin::AddCharactersFromWords(&*words);
   const std::string table = mandarin::SerializeDictionary(std::move(*words));
   const std::string temporary = std::string(argv[5]) + ".tmp";

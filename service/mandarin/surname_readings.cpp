@@ -31,11 +31,76 @@ bool TakeSurnameReading(Word* word, const PinyinDictionary& dictionary, bool who
   return false;
 }
 
+bool IsTitle(const std::vector<Word>& words, std::size_t at) {
+  return IsChinese(words, at) && std::find(kTitles.begin(), kTitles.end(), words[at].text) != kTitles.end();
+}
+
+// 长 | 孙先生: the segmenter's best path cuts a compound surname before a title; the
+// compound takes its two characters back (长孙 | 先生), the title keeps its reading.
+void JoinCompoundSurnames(std::vector<Word>* words, const PinyinDictionary& dictionary) {
+  for (std::size_t at = 0; at + 1 < words->size(); ++at) {
+    Word& first = (*words)[at];
+    Word& next = (*words)[at + 1];
+    if (!IsChinese(*words, at) || !IsChinese(*words, at + 1) || first.text.size() != 1 || next.text.size() < 2 ||
+        next.syllables.size() != next.text.size()) {
+      continue;
+    }
+    const std::u32string compound = first.text + next.text.substr(0, 1);
+    if (!dictionary.FindSurname(EncodeUtf8(compound))) continue;
+    const std::u32string rest = next.text.substr(1);
+    if (std::find(kTitles.begin(), kTitles.end(), rest) == kTitles.end()) continue;
+    first.text = compound;
+    first.syllables.push_back(next.syllables.front());
+    first.tag = PartOfSpeech::PersonName;
+    next.text = rest;
+    next.syllables.erase(next.syllables.begin());
+    next.tag = PartOfSpeech::Noun;
+  }
+}
+
+// Parts of speech that a character of a given name never has as a word of its own: a
+// verb, an adjective or a function word after a surname is what the sentence goes on with;
+// a word the dictionary gives no part of speech is no evidence either way.
+bool CanBeGivenName(const Word& word) {
+  switch (word.tag) {
+    case PartOfSpeech::Unknown: case PartOfSpeech::Verb: case PartOfSpeech::Adjective: case PartOfSpeech::Adverb:
+    case PartOfSpeech::Preposition: case PartOfSpeech::Conjunction: case PartOfSpeech::Particle:
+    case PartOfSpeech::Numeral: case PartOfSpeech::Measure: case PartOfSpeech::Pronoun:
+    case PartOfSpeech::Locality: case PartOfSpeech::Time:
+      return false;
+    default:
+      return word.kind == WordKind::Chinese && word.text.size() == 1;
+  }
+}
+
+// A character rarer than this, as a word of its own, is seldom a common noun; after a
+// verb it is no object but a name (解 | 缙, but 查 | 车).
+constexpr float kRareCharacterLog = -20.7f;  // about 1e-9
+
+// A person whose name no word covers: at the start of a clause, a surname standing alone
+// and one or two characters that are no words together with it (解 | 缙 | 是..., 仇 | 英).
+bool StartsUncoveredName(const std::vector<Word>& words, std::size_t at, const PinyinDictionary& dictionary) {
+  if (at > 0 && IsChinese(words, at - 1)) return false;
+  if (!IsChinese(words, at) || words[at].text.size() != 1 || at + 1 >= words.size() || !CanBeGivenName(words[at + 1])) {
+    return false;
+  }
+  // A surname that is also a verb or an adjective (查, 乐) may be that, with a common
+  // noun after it; a rare character after it is a given name.
+  const PartOfSpeech tag = words[at].tag;
+  if (tag == PartOfSpeech::Noun || tag == PartOfSpeech::PersonName) return true;
+  for (std::size_t i = at + 1; i < words.size() && i <= at + 2 && CanBeGivenName(words[i]); ++i) {
+    const auto entry = dictionary.Find(EncodeUtf8(words[i].text));
+    if (!entry || entry->logFrequency >= kRareCharacterLog) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::span<const std::u32string_view> TitlesAfterSurname() { return kTitles; }
 
 std::vector<Word> ReadSurnames(std::vector<Word> words, const PinyinDictionary& dictionary) {
+  JoinCompoundSurnames(&words, dictionary);
   for (std::size_t at = 0; at < words.size(); ++at) {
     // 一家, 两位: a numeral or measure word is no surname.
     if (!IsChinese(words, at) || words[at].tag == PartOfSpeech::Numeral || words[at].tag == PartOfSpeech::Measure) {
@@ -44,11 +109,10 @@ std::vector<Word> ReadSurnames(std::vector<Word> words, const PinyinDictionary& 
     const bool afterXing = at > 0 && IsChinese(words, at - 1) && words[at - 1].text.ends_with(U"姓");
     // 那家, 这家: a pronoun before 家 is no surname (任总 is one: jieba tags 任 a pronoun).
     const bool beforeTitle =
-        IsChinese(words, at + 1) && std::find(kTitles.begin(), kTitles.end(), words[at + 1].text) != kTitles.end() &&
-        !(words[at].tag == PartOfSpeech::Pronoun && words[at + 1].text == U"家");
+        IsTitle(words, at + 1) && !(words[at].tag == PartOfSpeech::Pronoun && words[at + 1].text == U"家");
     if (afterXing) {
       TakeSurnameReading(&words[at], dictionary, false);
-    } else if (beforeTitle) {
+    } else if (beforeTitle || StartsUncoveredName(words, at, dictionary)) {
       TakeSurnameReading(&words[at], dictionary, true);
     }
   }

@@ -21,7 +21,12 @@ namespace lirato::service::mandarin {
 // one such as 万俟) and the next word is a title, or when the word before ends with 姓
 // (姓, 复姓): then the surname at the start of the word takes it, the rest of the word
 // keeps its reading. A numeral or measure word (一家), or a pronoun before 家 (那家), is
-// no surname. Every other word is left as it is.
+// no surname. A compound surname that segmentation cut before a title (长 | 孙先生) is
+// joined first (长孙 | 先生). At the start of a clause a surname of one character standing
+// alone takes its reading before a given name no word covers: one or two characters that
+// are words of their own with a part of speech a name can have (仇 | 英); after a surname
+// that is also a verb or adjective, only rare characters (解 | 缙, never 查 | 车). Every
+// other word is left as it is.
 [[nodiscard]] std::vector<Word> ReadSurnames(std::vector<Word> words, const PinyinDictionary& dictionary);
 
 }  // namespace lirato::service::mandarin

@@ -177,14 +177,14 @@ TEST_F(JobFaults, FailuresOfTheServiceAreNamedAndStoreNothing) {
        [dead = Text(DeadHost())](JobFaults& t) { t.speechHost_ = dead; }, "语音生成失败：服务不可达"},
       {"whole service down",
        [dead = Text(DeadHost())](JobFaults& t) { t.tokenHost_ = t.speechHost_ = dead; },
-       "语音生成失败：未能取得访问令牌"},
+       "语音生成失败：未能取得访问令牌：服务不可达"},
       {"speech host unknown", [](JobFaults& t) { t.speechHost_ = "lirato-speech.invalid"; },
        "语音生成失败：服务不可达"},
       {"token host unknown", [](JobFaults& t) { t.tokenHost_ = "lirato-token.invalid"; },
-       "语音生成失败：未能取得访问令牌：令牌无效"},
+       "语音生成失败：未能取得访问令牌：服务不可达"},
       {"token endpoint's certificate does not verify",
        [](JobFaults&) { UseTransport(testing::GetTestCertificates().otherCaFile); },
-       "语音生成失败：未能取得访问令牌：令牌无效"},
+       "语音生成失败：未能取得访问令牌：证书不受信任"},
       {"accepts and never answers", speechAnswers({.neverReply = true}), "语音生成失败：服务不可达"},
       // The transport sees the header block a line at a time; at a byte a second no line
       // is complete within the stall limit.

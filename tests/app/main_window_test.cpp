@@ -19,7 +19,11 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QFileDialog>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +34,8 @@
 #include <thread>
 
 #include "net/transport_settings.h"
+#include "speech/form_body.h"
+#include "tests/support/client_form.h"
 #include "tests/app/fake_synthesis.h"
 #include "tests/support/recording_server.h"
 #include "tests/support/temp_directory.h"
@@ -45,6 +51,11 @@ using testing::TempDirectory;
 constexpr int kPatienceMs = 5000;
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+void WriteExecutable(const std::filesystem::path& path, const std::string& content) {
+  testing::WriteFile(path, content);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
 
 // Types text as a user would: Chinese through the input method, line breaks with Enter.
 void Type(QWidget* widget, const QString& text) {
@@ -83,14 +94,28 @@ class MainWindowTest : public ::testing::Test {
   }
   QPlainTextEdit* Body() { return Find<QPlainTextEdit>("正文"); }
   QString Count() { return Find<QLabel>("字数")->text(); }
-  QString Status() { return Find<QLabel>("标签_显示")->text(); }
-  // The whole caption shows within the label's fixed box, however long it is.
+  // The caption as a reader takes it in: its lines run together; a cut caption in full
+  // from the tooltip.
+  QString Status() {
+    auto* label = Find<QLabel>("标签_显示");
+    return label->text().endsWith(u'…') ? label->toolTip() : QString(label->text()).remove(u'\n');
+  }
+  // The caption's lines fit the label's fixed box at 9 pt or more, each line that breaks
+  // ending in punctuation, not inside a word.
   bool CaptionFits() {
     auto* label = Find<QLabel>("标签_显示");
     const QRect box = label->contentsRect();
-    return QFontMetrics(label->font()).boundingRect(box, Qt::TextWordWrap, label->text()).height() <= box.height();
+    const QFontMetrics metrics(label->font());
+    const QStringList lines = label->text().split(u'\n');
+    bool fits = label->font().pointSizeF() >= 9 && metrics.lineSpacing() * (lines.size() - 1) + metrics.height() <= box.height();
+    for (const QString& line : lines) fits = fits && metrics.horizontalAdvance(line) <= box.width();
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+      fits = fits && (QStringView(u"：，、）").contains(lines[i].back()) || lines[i + 1].front() == u'（');
+    }
+    return fits;
   }
   QString StatusBar() { return Find<QStatusBar>("状态条1")->currentMessage(); }
+  QString FileShown() { return window_->OutputFileShown(); }
   QPushButton* PasteButton() { return Find<QPushButton>("按钮_粘贴_清空"); }
   void ClickStart() { QTest::mouseClick(Find<QPushButton>("按钮1"), Qt::LeftButton); }
   bool WaitForJobs(int n, QSignalSpy& finished) {
@@ -314,7 +339,8 @@ TEST_F(MainWindowTest, SuccessfulJobShowsDoneAndTheFileInTheStatusBar) {
   ASSERT_TRUE(WaitForJobs(1, finished));
   EXPECT_EQ(Status(), Q("语音生成完毕"));
   const QString file = QString::fromStdString(dir_.str()) + Q("/yuyin2019年9月5日14时7分9秒.mp3");
-  EXPECT_EQ(StatusBar(), file);
+  EXPECT_EQ(FileShown(), file);
+  EXPECT_TRUE(StatusBar().isEmpty());
   EXPECT_TRUE(std::filesystem::exists(file.toStdString()));
 }
 
@@ -331,35 +357,25 @@ TEST_F(MainWindowTest, TwoClicksDuringARunningJobGiveOneJob) {
   fake_.Hold();
   ClickStart();
   ASSERT_TRUE(fake_.WaitForCalls(1, std::chrono::milliseconds(kPatienceMs)));
+  // The button says a job runs; clicks on it change nothing.
+  EXPECT_FALSE(Find<QPushButton>("按钮1")->isEnabled());
   ClickStart();
   ClickStart();
   EXPECT_EQ(Status(), Q("开始生成"));
+  EXPECT_EQ(window_->handOver().LatestJob(), 1u);
   fake_.Release();
   ASSERT_TRUE(WaitForJobs(1, finished));
   EXPECT_EQ(Status(), Q("语音生成完毕"));
+  EXPECT_TRUE(Find<QPushButton>("按钮1")->isEnabled());
   QTest::qWait(300);  // three polls of the worker
   EXPECT_EQ(fake_.Calls().size(), 1u);
   EXPECT_EQ(finished.count(), 1);
 }
 
-TEST_F(MainWindowTest, SettingsControlsChangeNothingAboutTheNextJob) {
-  QSignalSpy finished(window_.get(), &MainWindow::jobFinished);
-  Find<QSlider>("滑块条1")->setValue(9);
-  Find<QSlider>("滑块条2")->setValue(0);
-  Find<QSlider>("滑块条3")->setValue(2);
-  Find<QComboBox>("组合框_发音人")->setCurrentIndex(3);
-  Find<QComboBox>("组合框_格式")->setCurrentIndex(3);
-  QTest::keyClicks(Find<QLineEdit>("编辑框1"), Q("/somewhere/else"));
-  QTest::qWait(300);
-  EXPECT_EQ(window_->handOver().Pending(), 0);
-  EXPECT_TRUE(fake_.Calls().empty());
-
-  ClickStart();
-  ASSERT_TRUE(WaitForJobs(1, finished));
-  const SynthesisOptions options = fake_.Calls().at(0).options;
-  EXPECT_FALSE(options.speed || options.pitch || options.volume || options.voice || options.clientIdentifier ||
-               options.audioFormat);
-  EXPECT_EQ(std::filesystem::path(fake_.Calls()[0].path).parent_path(), dir_.path());
+SynthesisOutcome NoToken(TokenFailure failure) {
+  SynthesisOutcome outcome = Outcome(SynthesisStatus::NoToken, 1, 1, Gbk("令牌无效或已过期"));
+  outcome.tokenFailure = failure;
+  return outcome;
 }
 
 TEST_F(MainWindowTest, FailedJobsSayWhy) {
@@ -370,6 +386,11 @@ TEST_F(MainWindowTest, FailedJobsSayWhy) {
       Outcome(SynthesisStatus::ServiceRefused, 1, 1, Gbk("请求的文本超过了服务允许的最大长度，请分段后再试")),
       Outcome(SynthesisStatus::FileNotWritable),
       Outcome(SynthesisStatus::ChunksFailed, 10, 3),
+      NoToken(TokenFailure::Unreachable),
+      NoToken(TokenFailure::CertificateRefused),
+      NoToken(TokenFailure::CredentialsRefused),
+      NoToken(TokenFailure::NoTokenInReply),
+      Outcome(SynthesisStatus::ServiceRefused, 1, 1, Gbk("文本中没有可朗读的内容")),
   };
   QSignalSpy finished(window_.get(), &MainWindow::jobFinished);
   fake_.SetAudio("");
@@ -384,7 +405,8 @@ TEST_F(MainWindowTest, FailedJobsSayWhy) {
     EXPECT_TRUE(Status().startsWith(Q("语音生成失败"))) << Status().toStdString();
     EXPECT_TRUE(Status().endsWith(reason)) << Status().toStdString();
     EXPECT_TRUE(CaptionFits()) << Status().toStdString();
-    EXPECT_TRUE(StatusBar().isEmpty());
+    EXPECT_TRUE(FileShown().isEmpty());
+    EXPECT_TRUE(Find<QPushButton>("按钮1")->isEnabled());
   }
 }
 
@@ -399,12 +421,14 @@ TEST_F(MainWindowTest, PartialFailureShowsThePathAndNamesTheGap) {
   EXPECT_EQ(Status(), Q("语音生成失败：第2段失败（共3段），文件不完整"));
   EXPECT_TRUE(CaptionFits());
   const QString file = QString::fromStdString(dir_.str()) + Q("/yuyin2019年9月5日14时7分9秒.mp3");
-  EXPECT_EQ(StatusBar(), file);
+  EXPECT_EQ(FileShown(), file);
   EXPECT_EQ(testing::ReadFile(file.toStdString()), "chunks 1 and 3");
 }
 
-// The interleaving made to happen: job 1 ends and a click starts job 2 before the window
-// has handled job 1's result. That result must not overwrite job 2's "开始生成".
+// The interleaving made to happen: job 1 ends and a request starts job 2 before the window
+// has handled job 1's result. That result must not overwrite job 2's "开始生成", nor free
+// the button while job 2 runs. (The disabled button keeps a user from making this request;
+// the hand-over still takes one.)
 TEST_F(MainWindowTest, AFinishBelongsToItsJob) {
   QSignalSpy finished(window_.get(), &MainWindow::jobFinished);
   ClickStart();
@@ -415,18 +439,19 @@ TEST_F(MainWindowTest, AFinishBelongsToItsJob) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   fake_.Hold();
-  ClickStart();
+  ASSERT_TRUE(window_->handOver().RequestSynthesis());
   ASSERT_TRUE(fake_.WaitForCalls(2, std::chrono::milliseconds(kPatienceMs)));
   EXPECT_EQ(finished.count(), 0);
   QTest::qWait(100);  // job 1's result and job 2's start are handled now
   EXPECT_EQ(Status(), Q("开始生成"));
   EXPECT_EQ(StatusBar(), Q("正在合成"));
+  EXPECT_FALSE(Find<QPushButton>("按钮1")->isEnabled());
   EXPECT_EQ(finished.count(), 0);
 
   fake_.Release();
   ASSERT_TRUE(WaitForJobs(1, finished));
   EXPECT_EQ(Status(), Q("语音生成完毕"));
-  EXPECT_EQ(StatusBar(), QString::fromStdString(dir_.str()) + Q("/yuyin2019年9月5日14时7分9秒(2).mp3"));
+  EXPECT_EQ(FileShown(), QString::fromStdString(dir_.str()) + Q("/yuyin2019年9月5日14时7分9秒(2).mp3"));
 }
 
 TEST_F(MainWindowTest, ClosingDuringAJobEndsItKeepingWholeChunks) {
@@ -469,10 +494,192 @@ TEST(MainWindowWithoutWorker, StaysUpAndSaysTheThreadCouldNotStart) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QTest::mouseClick(window.findChild<QPushButton*>(Q("按钮1")), Qt::LeftButton);
-  EXPECT_EQ(window.findChild<QLabel*>(Q("标签_显示"))->text(), Q("语音生成失败：无法启动合成线程"));
+  EXPECT_EQ(window.findChild<QLabel*>(Q("标签_显示"))->text().remove(u'\n'), Q("语音生成失败：无法启动合成线程"));
   QTest::qWait(300);
   EXPECT_TRUE(fake.Calls().empty());
   window.close();
+}
+
+// Every control of the right-hand panel, through the options the job hands the speech
+// client: the form body it gives, and the file's extension. Untouched: today's body.
+TEST_F(MainWindowTest, EachSettingChangesWhatTheNextJobSends) {
+  struct Case {
+    const char* name;
+    std::function<void(MainWindow&)> act;
+    testing::FormFieldsForTest fields;
+    const char* extension;
+  };
+  const auto slider = [](const char* name, int value) {
+    return [name, value](MainWindow& w) { w.findChild<QSlider*>(Q(name))->setValue(value); };
+  };
+  const auto pick = [](const char* name, int index) {
+    return [name, index](MainWindow& w) { w.findChild<QComboBox*>(Q(name))->setCurrentIndex(index); };
+  };
+  const Case cases[] = {
+      {"untouched", [](MainWindow&) {}, {}, ".mp3"},
+      {"speed 0", slider("滑块条1", 0), {.spd = "0"}, ".mp3"},
+      {"speed 9", slider("滑块条1", 9), {.spd = "9"}, ".mp3"},
+      {"pitch 0", slider("滑块条2", 0), {.pit = "0"}, ".mp3"},
+      {"pitch 7", slider("滑块条2", 7), {.pit = "7"}, ".mp3"},
+      {"volume 0", slider("滑块条3", 0), {.vol = "0"}, ".mp3"},
+      {"volume 9", slider("滑块条3", 9), {.vol = "9"}, ".mp3"},
+      {"标准男", pick("组合框_发音人", 0), {.per = "1"}, ".mp3"},
+      {"标准女", pick("组合框_发音人", 1), {.per = "0"}, ".mp3"},
+      {"情感男", pick("组合框_发音人", 2), {.per = "3"}, ".mp3"},
+      {"情感女", pick("组合框_发音人", 3), {.per = "4"}, ".mp3"},
+      {"MP3默认 picked again", pick("组合框_格式", 0), {.aue = "3"}, ".mp3"},
+      {"pcm-16k", pick("组合框_格式", 1), {.aue = "4"}, ".pcm"},
+      {"pcm-8k", pick("组合框_格式", 2), {.aue = "5"}, ".pcm"},
+      {"wav", pick("组合框_格式", 3), {.aue = "6"}, ".wav"},
+      {"speed by keyboard",
+       [](MainWindow& w) {
+         auto* speed = w.findChild<QSlider*>(Q("滑块条1"));
+         speed->setFocus();
+         QTest::keyClick(speed, Qt::Key_Right);
+         QTest::keyClick(speed, Qt::Key_Right);
+       },
+       {.spd = "7"},
+       ".mp3"},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    window_->show();
+    QSignalSpy finished(window_.get(), &MainWindow::jobFinished);
+    window_->SetBodyText(Q("你好"));
+    c.act(*window_);
+    const std::size_t callsBefore = fake_.Calls().size();
+    ClickStart();
+    ASSERT_TRUE(WaitForJobs(1, finished));
+    ASSERT_EQ(fake_.Calls().size(), callsBefore + 1);
+    const testing::SynthesisCall call = fake_.Calls().back();
+    c.fields.tex = testing::PercentEncodeAll("你好");
+    c.fields.tok = "tok";
+    EXPECT_EQ(SynthesisFormBody(Gbk("你好"), call.options, Text("tok")).str(), testing::ClientForm(c.fields));
+    // Earlier rows' files hold the plain name in the same folder: this one may carry "(n)".
+    EXPECT_EQ(std::filesystem::path(call.path).extension().string(), c.extension);
+    EXPECT_TRUE(std::filesystem::path(call.path).filename().string().starts_with("yuyin2019年9月5日14时7分9秒"));
+  }
+}
+
+// The voice list never shows one voice while the job sends another.
+TEST_F(MainWindowTest, TheVoiceListSaysTheDefaultVoiceIsInUseUntilOneIsPicked) {
+  auto* voice = Find<QComboBox>("组合框_发音人");
+  EXPECT_EQ(voice->currentIndex(), -1);
+  EXPECT_EQ(voice->currentText(), QString());
+  EXPECT_EQ(voice->placeholderText(), Q("默认"));
+  EXPECT_EQ(window_->ReadSettings().synthesis.voice, std::nullopt);
+  const std::pair<int, Voice> picks[] = {{0, Voice::StandardMale}, {1, Voice::StandardFemale},
+                                         {2, Voice::EmotionalMale}, {3, Voice::EmotionalFemale}};
+  for (const auto& [index, sent] : picks) {
+    voice->setCurrentIndex(index);
+    EXPECT_EQ(window_->ReadSettings().synthesis.voice, sent) << voice->currentText().toStdString();
+    EXPECT_EQ(window_->handOver().CopySettings().synthesis.voice, sent);
+  }
+  EXPECT_EQ(Find<QComboBox>("组合框_格式")->currentText(), Q("MP3默认"));
+}
+
+// The labels keep "0-9默认5"; the slider itself says where it stands.
+TEST_F(MainWindowTest, ASliderShowsItsValueWhileMovingAndInItsTooltip) {
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  for (const char* name : {"滑块条1", "滑块条2", "滑块条3"}) {
+    SCOPED_TRACE(name);
+    auto* slider = Find<QSlider>(name);
+    EXPECT_EQ(slider->value(), 5);
+    EXPECT_EQ(slider->toolTip(), Q("5"));
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Left);
+    EXPECT_EQ(slider->toolTip(), Q("4"));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), Q("4"));
+  }
+  for (const char* name : {"标签_语速", "标签_音调", "标签_音量"}) EXPECT_EQ(Find<QLabel>(name)->text(), Q("0-9默认5"));
+}
+
+TEST_F(MainWindowTest, TheSaveFolderBoxSendsTheJobThere) {
+  QSignalSpy finished(window_.get(), &MainWindow::jobFinished);
+  const std::string folder = dir_.str() + "/新建/Søren 😀";
+  Find<QLineEdit>("编辑框1")->insert(QString::fromStdString(folder));
+  ClickStart();
+  ASSERT_TRUE(WaitForJobs(1, finished));
+  EXPECT_EQ(fake_.Calls().at(0).path, folder + "/yuyin2019年9月5日14时7分9秒.mp3");
+  EXPECT_EQ(FileShown(), QString::fromStdString(folder) + Q("/yuyin2019年9月5日14时7分9秒.mp3"));
+}
+
+TEST_F(MainWindowTest, TheFolderButtonInTheBoxChoosesAFolder) {
+  window_->show();
+  const std::filesystem::path chosen = dir_.path() / "有声书";
+  std::filesystem::create_directories(chosen);
+  auto* box = Find<QLineEdit>("编辑框1");
+  QAction* choose = box->findChild<QAction*>(Q("选择目录"));
+  ASSERT_NE(choose, nullptr);
+  EXPECT_EQ(box->geometry(), QRect(64, 272, 272, 32));
+  bool dialogSeen = false;
+  QTimer::singleShot(0, [&] {
+    const bool shown = QTest::qWaitFor(
+        [&] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, kPatienceMs);
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!shown || dialog == nullptr) return;
+    dialogSeen = true;
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    dialog->setDirectory(QString::fromStdString(chosen.string()));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  choose->trigger();
+  EXPECT_TRUE(dialogSeen);
+  EXPECT_EQ(box->text(), QString::fromStdString(chosen.string()));
+  EXPECT_EQ(window_->ReadSettings().saveFolder, chosen.string());
+}
+
+// QDesktopServices hands a folder to xdg-open on Linux: a stand-in on PATH records it.
+// Only a desktop platform opens links at all, so this suite runs on a virtual X display.
+class MainWindowOnADesktop : public MainWindowTest {};
+
+TEST_F(MainWindowOnADesktop, TheFilesPathIsALinkThatOpensItsFolder) {
+  const std::filesystem::path bin = dir_.path() / "bin";
+  const std::filesystem::path record = dir_.path() / "opened";
+  std::filesystem::create_directories(bin);
+  WriteExecutable(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() + "'\n");
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + path);
+
+  const std::string folder = dir_.str() + "/音频 #1";
+  Find<QLineEdit>("编辑框1")->insert(QString::fromStdString(folder));
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QSignalSpy finished(window_.get(), &MainWindow::jobFinished);
+  ClickStart();
+  ASSERT_TRUE(WaitForJobs(1, finished));
+  auto* link = Find<QLabel>("状态条1_文件");
+  ASSERT_TRUE(link->isVisible());
+  QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(10, link->height() / 2));
+  const bool opened = QTest::qWaitFor([&] { return std::filesystem::exists(record); }, kPatienceMs);
+  qputenv("PATH", path);
+  ASSERT_TRUE(opened);
+  QTest::qWait(100);  // the stand-in's write
+  EXPECT_EQ(QUrl(QString::fromStdString(testing::ReadFile(record).value_or(""))),
+            QUrl::fromLocalFile(QString::fromStdString(folder)));
+}
+
+// The longest caption a job can leave: at 9 pt it still does not fit, so it is cut and
+// whole in the tooltip.
+TEST_F(MainWindowTest, TheLongestCaptionIsCutNeverSmallerThanNinePointsAndWholeInItsTooltip) {
+  SynthesisOutcome outcome = Outcome(SynthesisStatus::ChunksFailed, 1200, 1000);
+  outcome.failedChunkNumbers = {101, 102, 103, 104, 105, 106};
+  fake_.SetAudio("some audio");
+  fake_.SetOutcome(outcome);
+  QSignalSpy finished(window_.get(), &MainWindow::jobFinished);
+  window_->show();
+  ClickStart();
+  ASSERT_TRUE(WaitForJobs(1, finished));
+  auto* label = Find<QLabel>("标签_显示");
+  const QString whole = Q("语音生成失败：第101、102、103、104、105等6段失败（共1200段），文件不完整");
+  EXPECT_EQ(label->toolTip(), whole);
+  EXPECT_TRUE(label->text().endsWith(u'…'));
+  EXPECT_GE(label->font().pointSizeF(), 9);
+  EXPECT_TRUE(whole.startsWith(QString(label->text()).remove(u'\n').chopped(1)));
 }
 
 // Qt's own texts come in Chinese, as the program loads them at start-up.

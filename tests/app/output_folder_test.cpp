@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/needs_privilege.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/temp_directory.h"
 
 namespace lirato {
 namespace {
 
+using testing::ReadOnlyFolder;
 using testing::TempDirectory;
 using testing::WriteFile;
 
@@ -24,41 +26,6 @@ TEST(ProgramDirectory, IsTheFolderOfTheRunningExecutable) {
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
   EXPECT_EQ(ProgramDirectory(), exe.parent_path().string());
 }
-
-// A folder the process cannot write: a read-only bind mount of itself, or, where mounting
-// is not allowed, its write permission taken away (which binds only an unprivileged user).
-class ReadOnlyFolder {
- public:
-  explicit ReadOnlyFolder(const std::filesystem::path& folder) : folder_(folder) {
-    const char* path = folder.c_str();
-    if (::mount(path, path, nullptr, MS_BIND, nullptr) == 0) {
-      mounted_ = true;
-      if (::mount(nullptr, path, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) reason_ = std::strerror(errno);
-    } else if (::geteuid() != 0) {
-      chmodded_ = ::chmod(path, 0555) == 0;
-    } else {
-      reason_ = std::string("cannot bind-mount as root here: ") + std::strerror(errno);
-    }
-  }
-  ~ReadOnlyFolder() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-    if (chmodded_) ::chmod(folder_.c_str(), 0755);
-  }
-  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-
-  // Empty when the folder is read-only now; otherwise why it could not be made so.
-  [[nodiscard]] std::string Unavailable() const {
-    if (!reason_.empty()) return reason_;
-    return ::access(folder_.c_str(), W_OK) == 0 ? "the folder is still writable" : "";
-  }
-
- private:
-  std::filesystem::path folder_;
-  bool mounted_ = false;
-  bool chmodded_ = false;
-  std::string reason_;
-};
 
 class OutputFolderTest : public ::testing::Test {
  protected:

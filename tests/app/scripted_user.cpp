@@ -31,8 +31,10 @@ void Act(lirato::MainWindow& window) {
     if (!QTest::qWaitFor([&] { return status->text() != QStringLiteral("开始生成"); }, kJobPatienceMs)) {
       std::printf("the job did not end\n");
     }
-    std::printf("caption: %s\nstatus bar: %s\n", status->text().toUtf8().constData(),
-                statusBar->currentMessage().toUtf8().constData());
+    // The caption's lines as one; the status bar's message, or else the written file's path.
+    const QString shown = statusBar->currentMessage().isEmpty() ? window.OutputFileShown() : statusBar->currentMessage();
+    std::printf("caption: %s\nstatus bar: %s\n", status->text().remove(u'\n').toUtf8().constData(),
+                shown.toUtf8().constData());
     std::fflush(stdout);
     window.close();
   });

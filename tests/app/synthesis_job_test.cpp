@@ -8,7 +8,10 @@
 #include <thread>
 
 #include "app/status_caption.h"
+#include "speech/form_body.h"
 #include "tests/app/fake_synthesis.h"
+#include "tests/support/needs_privilege.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/temp_directory.h"
 #include "text/code_page.h"
 #include "text/message_queue.h"
@@ -56,13 +59,53 @@ TEST_F(SynthesisJobTest, SendsTheSnapshotIntoATimeStampedFileInTheOutputFolder) 
   EXPECT_EQ(ReadFile(call.path), "ID3 audio");
 }
 
-TEST_F(SynthesisJobTest, LeavesEveryOptionalFieldToTheSpeechClient) {
+// Untouched settings: the body on the wire is byte for byte the one of every field omitted.
+TEST_F(SynthesisJobTest, UntouchedSettingsSendTheBodyOfEveryOmittedField) {
+  handOver_.ReplaceBodyText(Gbk("你好"));
   Run();
   ASSERT_EQ(fake_.Calls().size(), 1u);
   const SynthesisOptions options = fake_.Calls()[0].options;
-  EXPECT_FALSE(options.speed || options.pitch || options.volume || options.voice || options.clientIdentifier ||
-               options.audioFormat);
-  EXPECT_FALSE(options.tokenHost || options.speechHost);
+  EXPECT_EQ(SynthesisFormBody(Gbk("你好"), options, Text("t")), SynthesisFormBody(Gbk("你好"), {}, Text("t")));
+  EXPECT_FALSE(options.clientIdentifier || options.tokenHost || options.speechHost);
+}
+
+TEST_F(SynthesisJobTest, SettingsAreTakenWhenTheJobStartsAndAChangeReachesOnlyTheNext) {
+  JobSettings first;
+  first.synthesis = {.speed = 9, .voice = Voice::EmotionalFemale, .format = AudioFormat::Wav};
+  JobSettings second;
+  second.synthesis.volume = 0;
+  second.synthesis.format = AudioFormat::Pcm8k;
+  handOver_.ReplaceSettings(first);
+  fake_.Hold();
+  std::thread job([&] { Run(); });
+  ASSERT_TRUE(fake_.WaitForCalls(1, std::chrono::seconds(5)));
+  handOver_.ReplaceSettings(second);
+  fake_.Release();
+  job.join();
+  Run();
+  ASSERT_EQ(fake_.Calls().size(), 2u);
+  const auto body = [](const SynthesisOptions& options) { return SynthesisFormBody(Text("a"), options, Text()).str(); };
+  EXPECT_EQ(body(fake_.Calls()[0].options), body(OptionsFor(first.synthesis)));
+  EXPECT_EQ(body(fake_.Calls()[1].options), body(OptionsFor(second.synthesis)));
+  EXPECT_THAT(fake_.Calls()[0].path, ::testing::EndsWith(".wav"));
+  EXPECT_THAT(fake_.Calls()[1].path, ::testing::EndsWith(".pcm"));
+}
+
+TEST_F(SynthesisJobTest, TheFormatNamesTheFilesExtensionOnly) {
+  const std::pair<AudioFormat, const char*> rows[] = {
+      {AudioFormat::Mp3, "/yuyin2019年9月5日14时7分9秒.mp3"},
+      {AudioFormat::Pcm16k, "/yuyin2019年9月5日14时7分9秒.pcm"},
+      {AudioFormat::Pcm8k, "/yuyin2019年9月5日14时7分9秒(2).pcm"},
+      {AudioFormat::Wav, "/yuyin2019年9月5日14时7分9秒.wav"},
+  };
+  for (const auto& [format, name] : rows) {
+    SCOPED_TRACE(name);
+    JobSettings settings;
+    settings.synthesis.format = format;
+    handOver_.ReplaceSettings(settings);
+    const JobReport report = Run();
+    EXPECT_EQ(report.outputFile, dir_.str() + name);
+  }
 }
 
 TEST_F(SynthesisJobTest, PassesTheProgramsBuildSettings) {
@@ -208,6 +251,81 @@ TEST_F(SynthesisJobTest, UnwritableFolderFailsWithItsCauseWithoutContactingTheSe
   EXPECT_TRUE(fake_.Calls().empty());
 }
 
+// The save folder box: a typed folder is where the file goes, made when missing, and a
+// folder that cannot be written fails the job with its cause; nothing falls back to the
+// program's folder, since the user named this one.
+class SaveFolderTest : public SynthesisJobTest {
+ protected:
+  JobReport RunWithFolder(const std::string& typed) {
+    handOver_.ReplaceSettings({.synthesis = {}, .saveFolder = typed});
+    JobEnvironment environment = Environment();
+    environment.outputFolder = (dir_.path() / "program").string();
+    environment.homeFolder = (dir_.path() / "home" / "søren").string();
+    std::filesystem::create_directories(environment.outputFolder);
+    std::filesystem::create_directories(environment.homeFolder);
+    handOver_.RequestSynthesis();
+    return RunSynthesisJob(handOver_, environment, {});
+  }
+  [[nodiscard]] bool ProgramFolderEmpty() const { return std::filesystem::is_empty(dir_.path() / "program"); }
+};
+
+TEST_F(SaveFolderTest, TheFileGoesWhereTheUserSaid) {
+  const std::string home = (dir_.path() / "home" / "søren").string();
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"typed, existing", dir_.str(), dir_.str()},
+      {"typed with a trailing slash", dir_.str() + "/", dir_.str()},
+      {"~ alone", "~", home},
+      {"~/ and a missing folder", "~/有声书", home + "/有声书"},
+      {"missing with missing parents", dir_.str() + "/a/b/c", dir_.str() + "/a/b/c"},
+      {"relative: under home", "录音", home + "/录音"},
+      {"a name outside GBK", dir_.str() + "/Søren-한글-😀", dir_.str() + "/Søren-한글-😀"},
+      {"spaces and quotes", dir_.str() + "/ it's \"mine\" ", dir_.str() + "/ it's \"mine\" "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const JobReport report = RunWithFolder(c.typed);
+    ASSERT_TRUE(report.outcome.succeeded());
+    EXPECT_EQ(std::filesystem::path(report.outputFile).parent_path().string(), c.folder);
+    EXPECT_EQ(ReadFile(report.outputFile), "ID3 audio");
+    EXPECT_TRUE(ProgramFolderEmpty());
+  }
+}
+
+TEST_F(SaveFolderTest, AFolderThatCannotBeWrittenFailsWithItsCauseAndNoFallback) {
+  WriteFile(dir_.path() / "a-file", "x");
+  const std::string readOnly = (dir_.path() / "read-only").string();
+  std::filesystem::create_directories(readOnly);
+  const testing::ReadOnlyFolder guard(readOnly);
+  LIRATO_NEEDS_PRIVILEGE(guard.Unavailable().empty(), guard.Unavailable());
+  const std::string cause = guard.WriteError() == EROFS ? "只读文件系统" : "没有写入权限";
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string caption;
+  };
+  const Case cases[] = {
+      {"read-only folder", readOnly, "语音生成失败：文件无法写入：" + cause},
+      {"missing folder inside a read-only one", readOnly + "/new", "语音生成失败：文件无法写入：" + cause},
+      {"a file where a folder should be", (dir_.path() / "a-file").string(), "语音生成失败：文件无法写入：文件夹不存在"},
+      {"below a file", (dir_.path() / "a-file" / "sub").string(), "语音生成失败：文件无法写入：文件夹不存在"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t callsBefore = fake_.Calls().size();
+    const JobReport report = RunWithFolder(c.typed);
+    EXPECT_EQ(report.outcome.status, SynthesisStatus::FileNotWritable);
+    EXPECT_EQ(AnsiToUtf8(StatusCaption(report)).str(), c.caption);
+    EXPECT_TRUE(report.outputFile.empty());
+    EXPECT_EQ(fake_.Calls().size(), callsBefore);
+    EXPECT_TRUE(ProgramFolderEmpty());
+  }
+}
+
 TEST_F(SynthesisJobTest, ExistingFileOfTheSameSecondIsNeverTruncatedOnFailure) {
   const std::string taken = OutputFilePath(dir_.str(), kWhen);
   WriteFile(taken, "earlier audio");
@@ -217,6 +335,13 @@ TEST_F(SynthesisJobTest, ExistingFileOfTheSameSecondIsNeverTruncatedOnFailure) {
   EXPECT_EQ(ReadFile(taken), "earlier audio");
   EXPECT_EQ(fake_.Calls().at(0).path, OutputFilePath(dir_.str(), kWhen, 2));
   EXPECT_FALSE(std::filesystem::exists(OutputFilePath(dir_.str(), kWhen, 2)));
+}
+
+// The speech endpoint's answer to the empty token ("令牌无效或已过期") is not the cause.
+SynthesisOutcome NoToken(TokenFailure failure) {
+  SynthesisOutcome outcome = Outcome(SynthesisStatus::NoToken, 1, 1, Gbk("令牌无效或已过期"));
+  outcome.tokenFailure = failure;
+  return outcome;
 }
 
 TEST(StatusCaption, SaysWhatHappenedAndWhetherAFileWithAGapWasKept) {
@@ -233,6 +358,12 @@ TEST(StatusCaption, SaysWhatHappenedAndWhetherAFileWithAGapWasKept) {
       {Outcome(SynthesisStatus::EmptyReply), "", "语音生成失败：服务返回空内容"},
       {Outcome(SynthesisStatus::ServiceUnreachable), "", "语音生成失败：服务不可达"},
       {Outcome(SynthesisStatus::Cancelled, 3, 0), "/m/a.mp3", "语音生成失败：已取消"},
+      {NoToken(TokenFailure::Unreachable), "", "语音生成失败：未能取得访问令牌：服务不可达"},
+      {NoToken(TokenFailure::CertificateRefused), "", "语音生成失败：未能取得访问令牌：证书不受信任"},
+      {NoToken(TokenFailure::CredentialsRefused), "", "语音生成失败：未能取得访问令牌：凭据被拒绝"},
+      {NoToken(TokenFailure::NoTokenInReply), "", "语音生成失败：未能取得访问令牌：服务未返回令牌"},
+      {Outcome(SynthesisStatus::ServiceRefused, 1, 1, Gbk("文本中没有可朗读的内容")), "",
+       "语音生成失败：服务拒绝：文本中没有可朗读的内容"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);

@@ -2,15 +2,22 @@
 // that both request routines rely on.
 #include "net/curl_transfer.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/net/transport_test_setup.h"
 #include "tests/support/recording_server.h"
+#include "tests/support/socket_stream.h"
 
 namespace lirato {
 namespace {
@@ -215,6 +222,110 @@ TEST_F(CurlTransferTest, CookieEngineStartsWithTheGivenJarAndHandsItBack) {
   ASSERT_EQ(result.cookieJar.size(), 2u);
   EXPECT_EQ(result.cookieJar[0].substr(result.cookieJar[0].size() - 6), "\told\t1");
   EXPECT_EQ(result.cookieJar[1].substr(result.cookieJar[1].size() - 6), "\tnew\t2");
+}
+
+}  // namespace
+}  // namespace lirato
+
+namespace lirato {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RecordedRequest;
+using testing::RecordingServer;
+using testing::ScriptedReply;
+
+// One connection relayed to a target port, made slow where a server or proxy can be slow
+// before any request goes out: kHandshake holds the target's first bytes (a TLS server's
+// hello) back for the delay; kTunnel is a proxy that answers CONNECT only after the delay.
+class SlowRelay {
+ public:
+  enum class Mode { kHandshake, kTunnel };
+  SlowRelay(Mode mode, uint16_t target, std::chrono::milliseconds delay)
+      : listener_(testing::ListenOnLoopback(&port_)), thread_([=, this] { Relay(mode, target, delay); }) {}
+  ~SlowRelay() {
+    stop_ = true;
+    thread_.join();
+  }
+  [[nodiscard]] uint16_t Port() const { return port_; }
+
+ private:
+  // Waits for fd to be readable; false once stop_ is set or after 10 s.
+  bool WaitReadable(int fd) {
+    for (int round = 0; round < 500 && !stop_; ++round) {
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, 20) > 0) return true;
+    }
+    return false;
+  }
+
+  void Relay(Mode mode, uint16_t target, std::chrono::milliseconds delay) {
+    if (!WaitReadable(listener_.get())) return;
+    const testing::Fd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (client.get() < 0) return;
+    if (mode == Mode::kTunnel) {
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos && WaitReadable(client.get())) {
+        const ssize_t n = ::read(client.get(), buffer, sizeof buffer);
+        if (n <= 0) return;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      std::this_thread::sleep_for(delay);
+      const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
+      if (::write(client.get(), established.data(), established.size()) < 0) return;
+    }
+    const testing::Fd server = testing::ConnectTo("127.0.0.1", target, 5s);
+    if (server.get() < 0) return;
+    bool held = mode == Mode::kHandshake;
+    char buffer[16384];
+    while (!stop_) {
+      pollfd fds[2] = {{client.get(), POLLIN, 0}, {server.get(), POLLIN, 0}};
+      if (::poll(fds, 2, 20) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if ((fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+        const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (n <= 0) return;
+        if (i == 1 && held) {
+          std::this_thread::sleep_for(delay);
+          held = false;
+        }
+        if (::write(fds[1 - i].fd, buffer, static_cast<std::size_t>(n)) != n) return;
+      }
+    }
+  }
+
+  uint16_t port_ = 0;
+  testing::Fd listener_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The silence limit starts when the request has gone out: a TLS handshake or a proxy
+// tunnel slower than it, yet within the connect limit, completes.
+TEST(CurlTransferLimits, ASlowHandshakeOrTunnelWithinTheConnectLimitOutlastsTheSilenceLimit) {
+  testing::UseTestTransport();
+  RecordingServer server(RecordingServer::Options{.tls = true});
+  server.SetResponder([](const RecordedRequest&) { return ScriptedReply{.body = "through"}; });
+  for (const SlowRelay::Mode mode : {SlowRelay::Mode::kHandshake, SlowRelay::Mode::kTunnel}) {
+    const bool tunnel = mode == SlowRelay::Mode::kTunnel;
+    SCOPED_TRACE(tunnel ? "proxy tunnel" : "TLS handshake");
+    SlowRelay relay(mode, server.Port(), 1500ms);
+    CurlTransfer transfer;
+    ASSERT_TRUE(transfer.Open());
+    ASSERT_TRUE(transfer.SetTimeouts(5000, 500));
+    const std::string port = std::to_string(tunnel ? server.Port() : relay.Port());
+    ASSERT_TRUE(transfer.SetTarget("https://127.0.0.1:" + port + "/", "GET", std::nullopt));
+    if (tunnel) {
+      ASSERT_TRUE(transfer.SetProxy("127.0.0.1:" + std::to_string(relay.Port())));
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    const TransferResult result = transfer.Perform();
+    EXPECT_EQ(result.outcome, TransferOutcome::kComplete);
+    EXPECT_EQ(result.body, "through");
+    // The delay did happen: the exchange was slower than the silence limit.
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 1500ms);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/speech/speech_fixture.h"
@@ -26,6 +29,72 @@ TEST(OutputFile, TruncatesAnExistingFileAndAppendsAtTheEnd) {
   EXPECT_TRUE(file.Write("two"));
   EXPECT_TRUE(file.Close());
   EXPECT_EQ(ReadFile(path), "onetwo");
+}
+
+TEST(OutputFile, CreateNeverTouchesAnExistingFile) {
+  TempDirectory scratch;
+  const auto path = scratch.path() / "a.mp3";
+  WriteFile(path, "the user's own");
+  OutputFile file;
+  EXPECT_FALSE(file.Create(path.string()));
+  EXPECT_EQ(file.error(), EEXIST);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(ReadFile(path), "the user's own");
+  ASSERT_TRUE(file.Create((scratch.path() / "b.mp3").string()));
+  EXPECT_TRUE(file.Write("new"));
+  EXPECT_TRUE(file.Close());
+  EXPECT_EQ(ReadFile(scratch.path() / "b.mp3"), "new");
+}
+
+// Standard output as a pipe: bytes in order only, counted, and never deleted.
+TEST(OutputFile, ADescriptorThatCannotSeekIsAStream) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  {
+    OutputFile stream = OutputFile::ForDescriptor(ends[1], "-");
+    ASSERT_TRUE(stream.IsOpen());
+    EXPECT_FALSE(stream.Seekable());
+    EXPECT_EQ(stream.path(), "-");
+    EXPECT_TRUE(stream.MoveToEnd());
+    EXPECT_TRUE(stream.Write("abc"));
+    EXPECT_TRUE(stream.Write("de"));
+    EXPECT_EQ(stream.Size(), 5);
+    EXPECT_FALSE(stream.WriteAt(0, "X"));
+    EXPECT_EQ(stream.error(), ESPIPE);
+    EXPECT_FALSE(stream.TruncateTo(0));
+    stream.Remove();
+    EXPECT_FALSE(stream.IsOpen());
+  }
+  // The object closed its own copy; the caller's end stays open until the caller closes it.
+  ::close(ends[1]);
+  char read[8] = {};
+  EXPECT_EQ(::read(ends[0], read, sizeof read), 5);
+  EXPECT_EQ(std::string(read, 5), "abcde");
+  ::close(ends[0]);
+}
+
+// Standard output redirected into a file: seekable, so a WAV head can be rewritten; never
+// deleted, as the shell made it.
+TEST(OutputFile, ADescriptorOfARegularFileSeeksAndStays) {
+  TempDirectory scratch;
+  const auto path = scratch.path() / "out.wav";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  {
+    OutputFile file = OutputFile::ForDescriptor(fd, "-");
+    EXPECT_TRUE(file.Seekable());
+    EXPECT_TRUE(file.Write("abcd"));
+    EXPECT_TRUE(file.WriteAt(0, "X"));
+    EXPECT_EQ(file.Size(), 4);
+    file.Remove();
+  }
+  ::close(fd);
+  EXPECT_EQ(ReadFile(path), "Xbcd");
+  // Appending whatever the position: a head could not be rewritten in place, so a stream.
+  const int appending = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(appending, 0);
+  EXPECT_FALSE(OutputFile::ForDescriptor(appending, "-").Seekable());
+  ::close(appending);
 }
 
 TEST(OutputFile, OpenFailsInAMissingDirectory) {

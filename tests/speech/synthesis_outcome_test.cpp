@@ -313,6 +313,11 @@ SynthesisOutcome WithFileError(SynthesisOutcome outcome, int error) {
   return outcome;
 }
 
+SynthesisOutcome WithTokenFailure(SynthesisOutcome outcome, TokenFailure failure) {
+  outcome.tokenFailure = failure;
+  return outcome;
+}
+
 TEST(DescribeOutcome, NamesTheReasonTheServiceMessageAndTheChunks) {
   struct Case {
     SynthesisOutcome outcome;
@@ -322,7 +327,10 @@ TEST(DescribeOutcome, NamesTheReasonTheServiceMessageAndTheChunks) {
   const std::vector<Case> cases = {
       {Outcome(Succeeded, 0, 3), ""},
       {Outcome(NoToken, 1, 1), Gbk("未能取得访问令牌")},
-      {Outcome(NoToken, 1, 1, Gbk("令牌无效")), Gbk("未能取得访问令牌：令牌无效")},
+      // Without a token the speech endpoint's refusal is about the empty token: not the cause.
+      {Outcome(NoToken, 1, 1, Gbk("令牌无效")), Gbk("未能取得访问令牌")},
+      {WithTokenFailure(Outcome(NoToken, 1, 1, Gbk("令牌无效")), TokenFailure::CertificateRefused),
+       Gbk("未能取得访问令牌：证书不受信任")},
       {Outcome(ServiceUnreachable, 1, 1), Gbk("服务不可达")},
       {Outcome(EmptyReply, 1, 1), Gbk("服务返回空内容")},
       {Outcome(ServiceRefused, 1, 1, Gbk("令牌无效")), Gbk("服务拒绝：令牌无效")},
@@ -345,6 +353,40 @@ TEST(DescribeOutcome, NamesTheReasonTheServiceMessageAndTheChunks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected.str());
     EXPECT_EQ(DescribeOutcome(c.outcome), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace lirato::speech_test
+
+namespace lirato::speech_test {
+namespace {
+
+// The same reasons in English, for the command-line program under an English locale.
+TEST(DescribeOutcome, InEnglish) {
+  struct Case {
+    SynthesisOutcome outcome;
+    Text expected;
+  };
+  using enum SynthesisStatus;
+  const std::vector<Case> cases = {
+      {Outcome(Succeeded, 0, 3), ""},
+      {WithTokenFailure(Outcome(NoToken, 1, 1, Gbk("令牌无效")), TokenFailure::CredentialsRefused),
+       "no access token: credentials refused"},
+      {Outcome(ServiceUnreachable, 1, 1), "service unreachable"},
+      {Outcome(EmptyReply, 1, 1), "the service returned nothing"},
+      {Outcome(ServiceRefused, 1, 1, Gbk("忙")), Gbk("the service refused: 忙")},
+      {Outcome(UnreadableAudio, 1, 1), "the service's WAV cannot be read"},
+      {WithFileError(Outcome(FileNotWritable, 1, 1), EROFS), "file cannot be written: read-only file system"},
+      {WithChunks(WithFileError(Outcome(FileNotWritable, 1, 3), ENOSPC), {3}),
+       "file cannot be written: disk full, chunk 3 failed (of 3)"},
+      {Outcome(ChunksFailed, 3, 10), "3/10 chunks failed"},
+      {WithChunks(Outcome(ChunksFailed, 7, 10), {1, 2, 3, 4, 5, 6, 9}), "chunks 1, 2, 3, 4, 5 and 2 more failed (of 10)"},
+      {Outcome(Cancelled, 0, 5), "cancelled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected.str());
+    EXPECT_EQ(DescribeOutcome(c.outcome, Language::English), c.expected);
   }
 }
 

@@ -23,7 +23,7 @@ namespace lirato::testing {
 
 // The client's form fields, each at the client's default unless given.
 struct FormFieldsForTest {
-  std::string tex;  // already encoded
+  std::string tex{};  // already encoded
   std::string lan = "zh";
   std::string cuid = "torvy";
   std::string ctp = "1";
@@ -32,7 +32,7 @@ struct FormFieldsForTest {
   std::string vol = "5";
   std::string per = "111";
   std::string aue = "3";
-  std::string tok;
+  std::string tok{};
 };
 
 // The form body of the given fields, in the client's order.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "service/protocol/voices.h"
 #include "tests/service/audio_check.h"
 #include "tests/support/command_output.h"
+#include "tests/support/temp_directory.h"
 
 namespace lirato::service {
 namespace {
@@ -240,6 +243,97 @@ TEST(Synthesize, EveryVoiceSpeaks) {
     const SynthesisResult result = Synthesize(job, {});
     ASSERT_EQ(result.outcome, SynthesisOutcomeKind::Audio);
     EXPECT_GT(testing::DecodeAudio(result.audio, "6").seconds, 1.0);
+  }
+}
+
+// `sox stat` of a WAV: its RMS amplitude and its rough frequency.
+struct SoxStat {
+  double rms = -1;
+  double roughFrequency = -1;
+};
+
+SoxStat StatOf(const std::string& wav) {
+  const lirato::testing::TempDirectory dir;
+  const std::string path = (dir.path() / "a.wav").string();
+  lirato::testing::WriteFile(path, wav);
+  const std::string out = lirato::testing::RunCommand("sox '" + path + "' -n stat").output;
+  const auto field = [&out](const std::string& name) {
+    const auto at = out.find(name);
+    if (at == std::string::npos) return -1.0;
+    return std::strtod(out.c_str() + out.find(':', at) + 1, nullptr);
+  };
+  return {field("RMS     amplitude"), field("Rough   frequency")};
+}
+
+TEST(Synthesize, VolumeZeroIsClearlyQuieterThanNine) {
+  const auto speak = [](int volume) {
+    SpeechTask job{kSentence};
+    job.format = AudioFormat::Wav;
+    job.volume = volume;
+    return Synthesize(job, {}).audio;
+  };
+  const SoxStat quiet = StatOf(speak(0));
+  const SoxStat loud = StatOf(speak(9));
+  ASSERT_GT(quiet.rms, 0);
+  EXPECT_LT(quiet.rms * 2, loud.rms);
+}
+
+// The median pitch of a 16-bit mono WAV (canonical 44-byte head): per 40 ms frame of
+// speech, the lag between 70 and 400 Hz with the strongest autocorrelation.
+double MedianPitch(const std::string& wav, int rate) {
+  std::vector<double> samples;
+  for (std::size_t at = 44; at + 1 < wav.size(); at += 2) {
+    samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | (static_cast<uint8_t>(wav[at + 1]) << 8)));
+  }
+  const std::size_t frame = static_cast<std::size_t>(rate) / 25;
+  std::vector<double> pitches;
+  for (std::size_t start = 0; start + frame <= samples.size(); start += frame) {
+    double energy = 0;
+    for (std::size_t i = 0; i < frame; ++i) energy += samples[start + i] * samples[start + i];
+    if (energy / static_cast<double>(frame) < 500.0 * 500.0) continue;  // silence
+    double best = 0;
+    std::size_t bestLag = 0;
+    for (std::size_t lag = static_cast<std::size_t>(rate / 400); lag < static_cast<std::size_t>(rate / 70); ++lag) {
+      double sum = 0;
+      for (std::size_t i = 0; i + lag < frame; ++i) sum += samples[start + i] * samples[start + i + lag];
+      if (sum / energy > best) {
+        best = sum / energy;
+        bestLag = lag;
+      }
+    }
+    if (best > 0.5) pitches.push_back(static_cast<double>(rate) / static_cast<double>(bestLag));
+  }
+  if (pitches.empty()) return 0;
+  std::nth_element(pitches.begin(), pitches.begin() + static_cast<std::ptrdiff_t>(pitches.size() / 2), pitches.end());
+  return pitches[pitches.size() / 2];
+}
+
+// Each voice differs from every other as a listener tells them apart: in pitch (a male
+// from a female voice), or in timbre, which the rough frequency of `sox stat` follows.
+TEST(Synthesize, EachVoiceSoundsDifferentFromTheOthers) {
+  struct Heard {
+    double pitch = 0;
+    SoxStat stat;
+  };
+  std::vector<Heard> heard;
+  for (const Voice voice : kVoices) {
+    SpeechTask job{kSentence, voice};
+    job.format = AudioFormat::Wav;
+    const std::string audio = Synthesize(job, {}).audio;
+    const auto decoded = testing::DecodeAudio(audio, "6");
+    ASSERT_TRUE(decoded.decoded) << decoded.diagnostics;
+    heard.push_back({MedianPitch(audio, decoded.sampleRate), StatOf(audio)});
+    ASSERT_GT(heard.back().pitch, 0);
+  }
+  const auto apart = [](double a, double b, double share) { return std::abs(a - b) > share * std::max(a, b); };
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    for (std::size_t j = i + 1; j < heard.size(); ++j) {
+      SCOPED_TRACE(std::to_string(i) + " and " + std::to_string(j));
+      EXPECT_TRUE(apart(heard[i].pitch, heard[j].pitch, 0.05) ||
+                  apart(heard[i].stat.roughFrequency, heard[j].stat.roughFrequency, 0.10))
+          << heard[i].pitch << " Hz pitch, " << heard[i].stat.roughFrequency << " Hz rough against "
+          << heard[j].pitch << " Hz pitch, " << heard[j].stat.roughFrequency << " Hz rough";
+    }
   }
 }
 

@@ -52,13 +52,21 @@ std::string ReadAll(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(InstalledService, InstallsTheServiceItsCertificatesAndUnitsButNeverTheCaKey) {
+TEST(InstalledService, InstallsTheServiceItsCertificatesUnitsAndManualsButNeverTheCaKey) {
   const std::filesystem::path data = kPrefix / "share" / "lirato";
   std::vector<std::string> files = {"bin/lirato-speech-service", "share/lirato/ca.pem", "share/lirato/server.pem",
                                     "share/lirato/pinyin.dict",
                                     "share/lirato/server.key", "share/systemd/user/lirato-speech-service.socket",
-                                    "share/systemd/user/lirato-speech-service.service"};
-  if (LIRATO_INSTALLS_PROGRAM) files.insert(files.end(), {"bin/lirato", "share/applications/lirato.desktop"});
+                                    "share/systemd/user/lirato-speech-service.service",
+                                    "share/man/man8/lirato-speech-service.8", "bin/lirato-speak",
+                                    "share/man/man1/lirato-speak.1"};
+  if (LIRATO_INSTALLS_PROGRAM) {
+    files.insert(files.end(), {"bin/lirato", "share/applications/lirato.desktop",
+                               "share/metainfo/com.torvy.lirato.metainfo.xml", "share/man/man1/lirato.1",
+                               "share/icons/hicolor/scalable/apps/lirato.svg",
+                               "share/icons/hicolor/48x48/apps/lirato.png",
+                               "share/icons/hicolor/256x256/apps/lirato.png"});
+  }
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     EXPECT_TRUE(std::filesystem::is_regular_file(kPrefix / file));

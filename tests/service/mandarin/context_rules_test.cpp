@@ -46,6 +46,19 @@ TEST(ContextRules, VerbsThatReadDifferentlyInCompounds) {
                 {"轻轻地走了", "qing1 qing1 de5 zou3 le5"}});
 }
 
+TEST(ContextRules, NightAndDoseAsMeasureWordsAfterANumeral) {
+  ExpectPinyin({{"住了一宿", "zhu4 le5 yi4 xiu3"}, {"两宿", "liang3 xiu3"}, {"宿舍", "su4 she4"},
+                {"他在这里宿", "ta1 zai4 zhe4 li3 su4"}, {"开了两服药", "kai1 le5 liang3 fu4 yao4"},
+                {"一服药", "yi2 fu4 yao4"}, {"按时服药", "an4 shi2 fu2 yao4"}, {"服务", "fu2 wu4"},
+                {"我服了", "wo3 fu2 le5"}});
+}
+
+TEST(ContextRules, SpellsOfWeatherAndIllnessAfterANumeral) {
+  ExpectPinyin({{"下了一场大雨", "xia4 le5 yi4 chang2 da4 yu3"}, {"下了三场雪", "xia4 le5 san1 chang2 xue3"},
+                {"这场病", "zhe4 chang2 bing4"}, {"看了一场比赛", "kan4 le5 yi4 chang3 bi3 sai4"},
+                {"这场电影", "zhe4 chang3 dian4 ying3"}, {"广场", "guang3 chang3"}, {"场", "chang3"}});
+}
+
 TEST(ContextRules, RulesReadOneKnownSyllablePerCharacterAndLeaveOtherWords) {
   for (const ContextRule& rule : ContextRules()) {
     SCOPED_TRACE(rule.name);

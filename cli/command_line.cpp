@@ -1,0 +1,211 @@
+#include "cli/command_line.h"
+
+#include <array>
+#include <utility>
+
+namespace lirato::cli {
+namespace {
+
+enum class Takes { Nothing, Value };
+
+struct OptionSpec {
+  std::string_view longName;  // without "--"
+  char shortName;             // 0: none
+  Takes takes;
+};
+
+constexpr std::array kOptions{
+    OptionSpec{"output", 'o', Takes::Value},     OptionSpec{"text", 't', Takes::Value},
+    OptionSpec{"speed", 0, Takes::Value},        OptionSpec{"pitch", 0, Takes::Value},
+    OptionSpec{"volume", 0, Takes::Value},       OptionSpec{"voice", 0, Takes::Value},
+    OptionSpec{"format", 0, Takes::Value},       OptionSpec{"encoding", 0, Takes::Value},
+    OptionSpec{"token-host", 0, Takes::Value},   OptionSpec{"speech-host", 0, Takes::Value},
+    OptionSpec{"force", 0, Takes::Nothing},      OptionSpec{"quiet", 'q', Takes::Nothing},
+    OptionSpec{"help", 0, Takes::Nothing},       OptionSpec{"version", 0, Takes::Nothing},
+};
+
+const OptionSpec* FindLong(std::string_view name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.longName == name) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* FindShort(char name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.shortName != 0 && spec.shortName == name) return &spec;
+  }
+  return nullptr;
+}
+
+[[nodiscard]] std::optional<int> Level(std::string_view value) {
+  if (value.size() != 1 || value[0] < '0' || value[0] > '9') return std::nullopt;
+  return value[0] - '0';
+}
+
+class Reader {
+ public:
+  explicit Reader(const std::vector<std::string_view>& arguments) : arguments_(arguments) {}
+
+  CommandLine Read() {
+    bool optionsEnded = false;
+    for (next_ = 0; next_ < arguments_.size() && !Done();) {
+      const std::string_view word = arguments_[next_++];
+      if (optionsEnded || word == "-" || !word.starts_with("-")) {
+        line_.inputs.emplace_back(word);
+      } else if (word == "--") {
+        optionsEnded = true;
+      } else if (word.starts_with("--")) {
+        ReadLong(word);
+      } else {
+        ReadShortCluster(word);
+      }
+    }
+    if (!Done() && line_.text && !line_.inputs.empty()) Problem(UsageProblem::TextAndFiles, "--text");
+    if (!Done() && line_.output == "-" && line_.inputs.size() > 1) {
+      Problem(UsageProblem::StandardOutputTwice, "--output", "-");
+    }
+    return std::move(line_);
+  }
+
+ private:
+  [[nodiscard]] bool Done() const { return line_.action != Action::Speak; }
+
+  void Problem(UsageProblem problem, std::string_view option, std::string_view value = {}) {
+    line_.action = Action::UsageError;
+    line_.problem = problem;
+    line_.option = std::string(option);
+    line_.value = std::string(value);
+  }
+
+  void ReadLong(std::string_view word) {
+    const std::size_t equals = word.find('=');
+    const std::string_view written = word.substr(0, equals);
+    const OptionSpec* spec = FindLong(written.substr(2));
+    if (spec == nullptr) {
+      Problem(UsageProblem::UnknownOption, written);
+      return;
+    }
+    if (spec->takes == Takes::Nothing) {
+      if (equals != std::string_view::npos) {
+        Problem(UsageProblem::UnwantedValue, written);
+      } else {
+        Apply(*spec, written, {});
+      }
+      return;
+    }
+    if (equals != std::string_view::npos) {
+      Apply(*spec, written, word.substr(equals + 1));
+    } else if (next_ < arguments_.size()) {
+      Apply(*spec, written, arguments_[next_++]);
+    } else {
+      Problem(UsageProblem::MissingValue, written);
+    }
+  }
+
+  void ReadShortCluster(std::string_view word) {
+    for (std::size_t i = 1; i < word.size() && !Done(); ++i) {
+      const std::string written{'-', word[i]};
+      const OptionSpec* spec = FindShort(word[i]);
+      if (spec == nullptr) {
+        Problem(UsageProblem::UnknownOption, written);
+        return;
+      }
+      if (spec->takes == Takes::Nothing) {
+        Apply(*spec, written, {});
+        continue;
+      }
+      // "-ofile" and "-qo file": the value is the rest of the word, or the next word.
+      if (i + 1 < word.size()) {
+        Apply(*spec, written, word.substr(i + 1));
+      } else if (next_ < arguments_.size()) {
+        Apply(*spec, written, arguments_[next_++]);
+      } else {
+        Problem(UsageProblem::MissingValue, written);
+      }
+      return;
+    }
+  }
+
+  void Apply(const OptionSpec& spec, std::string_view written, std::string_view value) {
+    const std::string_view name = spec.longName;
+    const auto level = [&](int* target) {
+      if (const std::optional<int> parsed = Level(value)) {
+        *target = *parsed;
+      } else {
+        Problem(UsageProblem::BadValue, written, value);
+      }
+    };
+    const auto nonEmpty = [&](std::optional<std::string>* target) {
+      if (value.empty()) {
+        Problem(UsageProblem::BadValue, written, value);
+      } else {
+        *target = std::string(value);
+      }
+    };
+    if (name == "help") {
+      line_.action = Action::Help;
+    } else if (name == "version") {
+      line_.action = Action::Version;
+    } else if (name == "force") {
+      line_.force = true;
+    } else if (name == "quiet") {
+      line_.quiet = true;
+    } else if (name == "speed") {
+      level(&line_.settings.speed);
+    } else if (name == "pitch") {
+      level(&line_.settings.pitch);
+    } else if (name == "volume") {
+      level(&line_.settings.volume);
+    } else if (name == "voice") {
+      if (const auto voice = VoiceNamed(value)) {
+        line_.settings.voice = *voice;
+      } else {
+        Problem(UsageProblem::BadValue, written, value);
+      }
+    } else if (name == "format") {
+      if (const auto format = FormatNamed(value)) {
+        line_.settings.format = *format;
+      } else {
+        Problem(UsageProblem::BadValue, written, value);
+      }
+    } else if (name == "output") {
+      nonEmpty(&line_.output);
+    } else if (name == "text") {
+      line_.text = std::string(value);  // an empty text is spoken as the window speaks one
+    } else if (name == "encoding") {
+      nonEmpty(&line_.encoding);
+    } else if (name == "token-host") {
+      nonEmpty(&line_.tokenHost);
+    } else if (name == "speech-host") {
+      nonEmpty(&line_.speechHost);
+    }
+  }
+
+  const std::vector<std::string_view>& arguments_;
+  std::size_t next_ = 0;
+  CommandLine line_;
+};
+
+}  // namespace
+
+std::optional<std::optional<Voice>> VoiceNamed(std::string_view name) {
+  if (name == "default") return std::make_optional(std::optional<Voice>());
+  if (name == "standard-male") return Voice::StandardMale;
+  if (name == "standard-female") return Voice::StandardFemale;
+  if (name == "expressive-male") return Voice::EmotionalMale;
+  if (name == "expressive-female") return Voice::EmotionalFemale;
+  return std::nullopt;
+}
+
+std::optional<AudioFormat> FormatNamed(std::string_view name) {
+  if (name == "mp3") return AudioFormat::Mp3;
+  if (name == "pcm-16k") return AudioFormat::Pcm16k;
+  if (name == "pcm-8k") return AudioFormat::Pcm8k;
+  if (name == "wav") return AudioFormat::Wav;
+  return std::nullopt;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) { return Reader(arguments).Read(); }
+
+}  // namespace lirato::cli
