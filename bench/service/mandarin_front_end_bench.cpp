@@ -12,6 +12,7 @@
 
 #include "service/mandarin/mandarin_front_end.h"
 #include "service/mandarin/process_front_end.h"
+#include "service/mandarin/spoken_pieces.h"
 
 namespace {
 
@@ -57,9 +58,10 @@ void BM_FrontEndChunk(benchmark::State& state) {
   const MandarinFrontEnd& frontEnd = FrontEnd();
   std::size_t syllables = 0;
   for (auto _ : state) {
-    const std::string spoken = lirato::service::mandarin::EspeakPinyinText(frontEnd.Read(chunk));
-    syllables = spoken.size();
-    benchmark::DoNotOptimize(spoken.data());
+    const auto pieces = lirato::service::mandarin::SpokenPieces(frontEnd.Read(chunk));
+    syllables = 0;
+    for (const auto& piece : pieces) syllables += piece.text.size();
+    benchmark::DoNotOptimize(pieces.data());
   }
   state.counters["utf8_bytes"] = static_cast<double>(chunk.size());
   state.counters["spoken_bytes"] = static_cast<double>(syllables);

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "service/audio/audio_encoder.h"
-#include "service/mandarin/process_front_end.h"
+#include "service/audio/piece_joins.h"
 #include "service/audio/speech_pieces.h"
+#include "service/mandarin/process_front_end.h"
+#include "service/mandarin/spoken_pieces.h"
 #include "service/protocol/voices.h"
 
 namespace lirato::service {
@@ -76,8 +78,14 @@ class SampleQueue {
   bool stopped_ = false;
 };
 
+// The fades at the joins of pieces: 5 ms, too short to hear as a fade, long enough that no
+// step between two samples is left to click.
+constexpr int kFadeMilliseconds = 5;
+
 struct CallbackContext {
   SampleQueue* queue = nullptr;
+  PieceJoiner* joiner = nullptr;
+  std::vector<short> ready;  // what the joiner lets go on, reused from call to call
   std::size_t samples = 0;
   std::size_t maxSamples = 0;
   bool tooLong = false;
@@ -93,12 +101,49 @@ int OnSamples(short* samples, int count, espeak_EVENT* events) {
     context->tooLong = true;
     return 1;  // stops the synthesis
   }
-  if (!context->queue->Push(samples, static_cast<std::size_t>(count))) {
+  context->ready.clear();
+  context->joiner->Add(samples, static_cast<std::size_t>(count), &context->ready);
+  if (!context->ready.empty() && !context->queue->Push(context->ready.data(), context->ready.size())) {
     context->stopped = true;
     return 1;
   }
   return 0;
 }
+
+// Hands on what the joiner let go at the end of a piece; false once the consumer stopped.
+bool PushReady(CallbackContext& context) {
+  if (context.ready.empty()) return true;
+  if (context.queue->Push(context.ready.data(), context.ready.size())) return true;
+  context.stopped = true;
+  return false;
+}
+
+// Selects the voice of a piece's language with the job's variant and prosody; espeak-ng
+// takes the rate, pitch and volume again after a change of voice.
+bool SelectVoice(const SpeechTask& job, mandarin::SpokenLanguage language) {
+  const char* name =
+      language == mandarin::SpokenLanguage::English ? EspeakEnglishVoiceName(job.voice) : EspeakVoiceName(job.voice);
+  if (espeak_SetVoiceByName(name) != EE_OK) return false;
+  espeak_SetParameter(espeakRATE, EspeakRate(job.speed), 0);
+  espeak_SetParameter(espeakPITCH, EspeakPitch(job.pitch), 0);
+  espeak_SetParameter(espeakVOLUME, EspeakVolume(job.volume), 0);
+  return true;
+}
+
+bool EndsWithPause(std::string_view text) { return !text.empty() && (text.back() == ',' || text.back() == '.'); }
+
+// Clears the phoneme trace when a synthesis ends, however it ends.
+struct PhonemeTrace {
+  explicit PhonemeTrace(std::FILE* stream) : on(stream != nullptr) {
+    if (on) espeak_SetPhonemeTrace(1, stream);
+  }
+  ~PhonemeTrace() {
+    if (on) espeak_SetPhonemeTrace(0, nullptr);
+  }
+  PhonemeTrace(const PhonemeTrace&) = delete;
+  PhonemeTrace& operator=(const PhonemeTrace&) = delete;
+  bool on;
+};
 
 // The encoder thread: resamples and encodes each block and hands the bytes on in batches,
 // since a few dozen bytes per block would cost the worker, the service and the client a
@@ -136,32 +181,50 @@ bool InitializeSpeechEngine() {
 
 SynthesisOutcomeKind Synthesize(const SpeechTask& job, const SynthesisSettings& settings, const AudioSink& sink) {
   if (!InitializeSpeechEngine()) return SynthesisOutcomeKind::Failed;
-  if (espeak_SetVoiceByName(EspeakVoiceName(job.voice)) != EE_OK) return SynthesisOutcomeKind::Failed;
-  espeak_SetParameter(espeakRATE, EspeakRate(job.speed), 0);
-  espeak_SetParameter(espeakPITCH, EspeakPitch(job.pitch), 0);
-  espeak_SetParameter(espeakVOLUME, EspeakVolume(job.volume), 0);
 
   AudioEncoder encoder(job.format, engineRate);
   if (!encoder.IsReady()) return SynthesisOutcomeKind::Failed;
   SampleQueue queue;
+  PieceJoiner joiner(static_cast<std::size_t>(engineRate * kFadeMilliseconds / 1000));
   CallbackContext context;
   context.queue = &queue;
+  context.joiner = &joiner;
   // A WAV reply is held whole until its length is known, so it has a limit of its own.
   const int maxSeconds = job.format == AudioFormat::Wav ? std::min(settings.maxAudioSeconds, kMaxWavSeconds)
                                                         : settings.maxAudioSeconds;
   context.maxSamples = static_cast<std::size_t>(maxSeconds) * static_cast<std::size_t>(engineRate);
+  const PhonemeTrace trace(settings.phonemeTrace);
 
   std::thread encoding([&] { EncodeBlocks(queue, encoder, sink); });
-  // The one place where text enters espeak-ng. The front-end's pinyin holds only letters,
-  // tone digits, spaces, commas and full stops: espeak-ng never looks a Chinese character
-  // up, and nothing in the request can reach it as a command, a tag or phoneme input.
-  const std::string spoken = mandarin::EspeakPinyinText(frontEnd->Read(job.text));
+  // The one place where text enters espeak-ng. The front-end's pieces hold only letters,
+  // tone digits, apostrophes, spaces, commas and full stops: espeak-ng never looks a
+  // Chinese character up, and nothing in the request can reach it as a command, a tag or
+  // phoneme input.
+  const std::vector<mandarin::SpokenPiece> pieces = mandarin::SpokenPieces(frontEnd->Read(job.text));
+  std::vector<std::string_view> parts;  // each piece cut where espeak-ng handles it well
+  std::vector<mandarin::SpokenLanguage> languages;
+  for (const mandarin::SpokenPiece& piece : pieces) {
+    for (const std::string_view part : SpeechPieces(piece.text, settings.maxPieceBytes)) {
+      parts.push_back(part);
+      languages.push_back(piece.language);
+    }
+  }
   espeak_ERROR error = EE_OK;
-  for (const std::string_view piece : SpeechPieces(spoken, settings.maxPieceBytes)) {
-    const std::string text(piece);
-    error = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakENDPAUSE,
-                         nullptr, &context);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if ((i == 0 || languages[i] != languages[i - 1]) && !SelectVoice(job, languages[i])) {
+      error = EE_INTERNAL_ERROR;
+      break;
+    }
+    const bool last = i + 1 == parts.size();
+    // A part that ends in a pause keeps it; one that runs on into the next part (a
+    // Mandarin word before an English one) ends without one, so the join adds no gap.
+    const unsigned flags = espeakCHARS_UTF8 | (last || EndsWithPause(parts[i]) ? espeakENDPAUSE : 0);
+    const std::string text(parts[i]);
+    error = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, &context);
     if (error != EE_OK || context.tooLong || context.stopped) break;
+    context.ready.clear();
+    if (last) joiner.Finish(&context.ready); else joiner.EndPiece(&context.ready);
+    if (!PushReady(context)) break;
   }
   queue.Close();
   encoding.join();

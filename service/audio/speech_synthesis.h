@@ -9,6 +9,7 @@
 //   });
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ struct SynthesisSettings {
   int maxAudioSeconds = 1800;
   // Longer texts are spoken in pieces cut at sentence ends or clause marks.
   std::size_t maxPieceBytes = 1024;
+  // When set, espeak-ng writes the phonemes it speaks here, a line per clause, in its
+  // ASCII phoneme names (as `espeak-ng -x` prints them).
+  std::FILE* phonemeTrace = nullptr;
 };
 
 // Receives reply bytes in order, and no bytes now and then as a sign of progress; false
@@ -43,8 +47,9 @@ using AudioSink = std::function<bool(std::string_view bytes)>;
 // Synthesize calls it as well.
 bool InitializeSpeechEngine();
 
-// Reads job.text with the Mandarin front-end, speaks its pinyin with the job's voice and
-// prosody (long texts in pieces cut at full stops and commas) and hands the reply body,
+// Reads job.text with the Mandarin front-end and speaks its pieces with the job's variant
+// and prosody: Mandarin in the pinyin voice, English words in the English voice, joined
+// without a click or a gap (long texts in pieces cut at full stops and commas); hands the reply body,
 // encoded as job.format, to sink in batches of some kilobytes as it is produced: on the
 // encoder thread, then once more on the caller's. WAV comes whole at the end, as its
 // header carries the length. A text that gives no sound at all (punctuation only) gives

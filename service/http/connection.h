@@ -18,10 +18,12 @@
 
 #include "service/http/http_replies.h"
 #include "service/http/server_state.h"
+#include "service/mandarin/normalize_text.h"
 #include "service/protocol/connection_budget.h"
 #include "service/protocol/form_decoding.h"
 #include "service/protocol/reply_stream.h"
 #include "service/protocol/synthesis_request.h"
+#include "service/protocol/utf8.h"
 
 namespace lirato::service {
 
@@ -211,6 +213,10 @@ class Connection : public ConnectionBudget::Member, public std::enable_shared_fr
       return Send(SpeechError(*failure, version, keepAlive));
     }
     auto& request = std::get<SynthesisRequest>(parsed);
+    // Refused here, like an empty text, rather than answered with a file of silence.
+    if (!mandarin::HasSomethingToRead(DecodeUtf8(request.job.text))) {
+      return Send(SpeechError(NothingToReadError(), version, keepAlive));
+    }
     out_.version = version;
     out_.keepAlive = keepAlive;
     out_.format = request.job.format;

@@ -12,7 +12,7 @@ namespace lirato::service::mandarin {
 
 std::vector<Word> MandarinFrontEnd::Read(std::string_view text) const {
   // The one decoding of the text: the stages pass code points, and only PinyinLine and
-  // EspeakPinyinText encode again.
+  // SpokenPieces encode again.
   return ApplyToneChanges(
       ApplyContextRules(ReadSurnames(SegmentWords(ReadNumbersAndSymbols(NormalizeText(DecodeUtf8(text))), dictionary_), dictionary_)));
 }
@@ -24,38 +24,15 @@ std::string PinyinLine(const std::vector<Word>& words) {
     line += piece;
   };
   for (const Word& word : words) {
-    if (word.kind == WordKind::Latin) add(EncodeUtf8(word.text));
+    if (word.kind == WordKind::Latin) {
+      std::string lower;
+      for (const char32_t c : word.text) lower.push_back(LowerLatin(c));
+      add(lower);
+    }
     if (word.kind != WordKind::Chinese) continue;
     for (const std::string& syllable : word.syllables) add(syllable);
   }
   return line;
-}
-
-std::string EspeakPinyinText(const std::vector<Word>& words) {
-  std::string text;
-  const auto add = [&text](std::string_view piece) {
-    if (!text.empty() && text.back() != ' ') text.push_back(' ');
-    text += piece;
-  };
-  for (const Word& word : words) {
-    switch (word.kind) {
-      case WordKind::Chinese:
-        for (const std::string& syllable : word.syllables) add(syllable);
-        break;
-      case WordKind::Latin:
-        // Capital letters one by one: the voice says its Mandarin letter names, and never
-        // reads a Latin word that happens to spell pinyin (she, man) as Chinese.
-        for (const char32_t letter : word.text) add(std::string(1, static_cast<char>(letter - U'a' + U'A')));
-        break;
-      case WordKind::Pause:
-      case WordKind::Stop:
-        if (!text.empty() && text.back() != ',' && text.back() != '.') {
-          text.push_back(word.kind == WordKind::Stop ? '.' : ',');
-        }
-        break;
-    }
-  }
-  return text;
 }
 
 }  // namespace lirato::service::mandarin

@@ -1,5 +1,6 @@
-// The Mandarin front-end: the chain of stages from request text to what espeak-ng's
-// pinyin voice speaks, and the line that `lirato-speech-service --pinyin` prints for it.
+// The Mandarin front-end: the chain of stages from request text to the words that are
+// spoken (SpokenPieces cuts them into pieces for the voices), and the line that
+// `lirato-speech-service --pinyin` prints for them.
 //
 //   MandarinFrontEnd frontEnd(dictionary);
 //   std::vector<Word> words = frontEnd.Read("我去银行取了3.5万元");
@@ -31,12 +32,7 @@ class MandarinFrontEnd {
   const PinyinDictionary& dictionary_;
 };
 
-// The syllables and Latin words, separated by single spaces; pauses left out.
+// The syllables and Latin words (in lower case), separated by single spaces; pauses left out.
 [[nodiscard]] std::string PinyinLine(const std::vector<Word>& words);
-
-// The text for espeak-ng's cmn-latn-pinyin voice: the syllables with their tone digits,
-// a Latin word as its capital letters one by one (the voice's Mandarin letter names),
-// "," for a pause and "." for a stop. Holds only a-z, A-Z, 1-5, space, "," and ".".
-[[nodiscard]] std::string EspeakPinyinText(const std::vector<Word>& words);
 
 }  // namespace lirato::service::mandarin

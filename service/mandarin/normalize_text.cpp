@@ -15,6 +15,16 @@ bool HasReadingOrIsPunctuation(char32_t p) {
          p == 0xFFE5 || IsIdeograph(p);
 }
 
+bool HasSomethingToRead(std::u32string_view text) {
+  for (const char32_t p : text) {
+    const bool control = p < 0x20 || (p >= 0x7F && p <= 0x9F);
+    const bool space = p == U' ' || p == 0xA0 || p == 0x1680 || (p >= 0x2000 && p <= 0x200D) || p == 0x2028 ||
+                       p == 0x2029 || p == 0x202F || p == 0x205F || p == 0x2060 || p == 0x3000 || p == 0xFEFF;
+    if (!control && !space && HasReadingOrIsPunctuation(p) && p != 0xFFFD) return true;
+  }
+  return false;
+}
+
 std::u32string NormalizeText(std::u32string_view text) {
   std::u32string out;
   out.reserve(text.size());

@@ -24,6 +24,11 @@ inline constexpr char32_t kPauseMark = U'、';
 // ideographs, full-width forms.
 [[nodiscard]] bool HasReadingOrIsPunctuation(char32_t point);
 
+// False when text holds nothing but white space (the Unicode spaces, zero-width ones
+// included), control characters and characters with no reading (emoji): a text with nothing
+// to read. Punctuation counts as something: a text of "。" alone is a pause.
+[[nodiscard]] bool HasSomethingToRead(std::u32string_view text);
+
 // True for CJK unified ideographs (the basic block, extensions A to G) and compatibility ideographs.
 [[nodiscard]] bool IsIdeograph(char32_t point);
 

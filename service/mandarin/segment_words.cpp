@@ -53,6 +53,7 @@ void SegmentIdeographs(std::u32string_view run, const PinyinDictionary& dictiona
 }
 
 bool IsLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+bool IsApostrophe(char32_t c) { return c == U'\'' || c == U'’'; }
 
 }  // namespace
 
@@ -67,9 +68,16 @@ std::vector<Word> SegmentWords(std::u32string_view text, const PinyinDictionary&
       SegmentIdeographs(text.substr(at, end - at), dictionary, &words);
       at = end;
     } else if (IsLetter(c)) {
+      // An apostrophe between letters belongs to the word (don't, it's), as English reads it.
       Word word{WordKind::Latin, {}, {}};
-      for (; at < text.size() && IsLetter(text[at]); ++at) {
-        word.text.push_back(text[at] >= U'A' && text[at] <= U'Z' ? text[at] - U'A' + U'a' : text[at]);
+      for (; at < text.size(); ++at) {
+        if (IsLetter(text[at])) {
+          word.text.push_back(text[at]);
+        } else if (IsApostrophe(text[at]) && at + 1 < text.size() && IsLetter(text[at + 1])) {
+          word.text.push_back(U'\'');
+        } else {
+          break;
+        }
       }
       words.push_back(std::move(word));
     } else {

@@ -16,7 +16,8 @@ namespace lirato::service::mandarin {
 // ideographs takes the path through the dictionary's words whose frequencies give the
 // highest product (the common segmenters' word graph); each word takes its dictionary
 // reading, so a character outside any word gets its most common one, and an ideograph the
-// dictionary lacks becomes a pause. A run of ASCII letters is one Latin word (lower case).
+// dictionary lacks becomes a pause. A run of ASCII letters, with any apostrophes between
+// them (don't), is one Latin word as written.
 // 。！？.!?;；… and line ends give a Stop, other punctuation and symbols a Pause (a run of
 // them one, a Stop winning), spaces nothing. Time is linear in the text's length.
 [[nodiscard]] std::vector<Word> SegmentWords(std::u32string_view text, const PinyinDictionary& dictionary);

@@ -14,7 +14,7 @@ namespace lirato::service::mandarin {
 
 enum class WordKind {
   Chinese,  // ideographs; one tone-digit syllable per character
-  Latin,    // ASCII letters, in lower case; no syllables
+  Latin,    // ASCII letters as written, apostrophes between them (don't); no syllables
   Pause,    // a short pause: a comma, a character with no reading
   Stop,     // the end of a sentence
 };
@@ -27,5 +27,10 @@ struct Word {
 
   friend bool operator==(const Word&, const Word&) = default;
 };
+
+// A character of a Latin word (ASCII) as a char, capitals lowered.
+[[nodiscard]] inline char LowerLatin(char32_t c) {
+  return static_cast<char>(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c);
+}
 
 }  // namespace lirato::service::mandarin

@@ -5,6 +5,7 @@ namespace lirato::service {
 ServiceError ParameterError(std::string_view detail) {
   return {400, kErrParameter, "参数错误：" + std::string(detail)};
 }
+ServiceError NothingToReadError() { return ParameterError("tex 中没有可朗读的文字"); }
 ServiceError TokenError() { return {401, kErrToken, "令牌无效或已过期"}; }
 ServiceError TextTooLongError() { return {413, kErrTextTooLong, "文本过长"}; }
 ServiceError AudioTooLongError() { return {413, kErrTextTooLong, "文本过长，合成的语音超出时长上限"}; }

@@ -25,6 +25,8 @@ inline constexpr int kErrBusy = 504;
 inline constexpr int kErrRequest = 505;
 
 [[nodiscard]] ServiceError ParameterError(std::string_view detail);   // 400, 501, "参数错误：" + detail
+// 400, 501, as an empty tex: a text of white space or of characters with no reading only.
+[[nodiscard]] ServiceError NothingToReadError();
 [[nodiscard]] ServiceError TokenError();                               // 401, 502
 [[nodiscard]] ServiceError TextTooLongError();                         // 413, 503
 [[nodiscard]] ServiceError AudioTooLongError();                        // 413, 503

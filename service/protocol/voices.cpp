@@ -30,6 +30,17 @@ const char* EspeakVoiceName(Voice voice) {
   return "cmn-latn-pinyin";
 }
 
+const char* EspeakEnglishVoiceName(Voice voice) {
+  switch (voice) {
+    case Voice::Default: return "en+f5";
+    case Voice::StandardFemale: return "en+f2";
+    case Voice::StandardMale: return "en+m3";
+    case Voice::ExpressiveMale: return "en+m7";
+    case Voice::ExpressiveFemale: return "en+f4";
+  }
+  return "en";
+}
+
 int EspeakRate(int speed) {
   // Slower steps below the default are finer than the faster ones above it.
   static constexpr std::array<int, 10> kRates{80, 100, 120, 145, 170, 190, 220, 265, 330, 450};

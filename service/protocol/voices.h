@@ -1,6 +1,7 @@
 // The voices and prosody of the speech endpoint: "per" numbers onto variants of espeak-ng's
-// pinyin voice (cmn-latn-pinyin, which reads the front-end's tone-digit syllables), and the
-// 0..9 scales of spd, pit and vol onto espeak-ng's ranges.
+// pinyin voice (cmn-latn-pinyin, which reads the front-end's tone-digit syllables) and of
+// its English voice (for the English words), and the 0..9 scales of spd, pit and vol onto
+// espeak-ng's ranges.
 //
 //   std::optional<Voice> voice = VoiceForPer("111");   // the pinyin voice, a female variant
 //   int wpm = EspeakRate(5);                             // 190
@@ -24,6 +25,8 @@ enum class Voice {
 
 // espeak-ng voice name with variant, such as "cmn-latn-pinyin+f2".
 [[nodiscard]] const char* EspeakVoiceName(Voice voice);
+// The English voice with the same variant, such as "en+f2", for the English words in a text.
+[[nodiscard]] const char* EspeakEnglishVoiceName(Voice voice);
 
 // Speaking rate in words per minute for spd 0..9. 5 gives 190: the pinyin voice reads a
 // syllable per "word", and at its default 175 it says under 3.5 syllables a second, slow

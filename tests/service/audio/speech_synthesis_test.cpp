@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "service/mandarin/process_front_end.h"
+#include "service/mandarin/spoken_pieces.h"
 #include "service/protocol/voices.h"
 #include "tests/service/audio_check.h"
 #include "tests/support/command_output.h"
@@ -52,15 +56,18 @@ const mandarin::MandarinFrontEnd& FrontEnd() {
 }
 
 TEST(Synthesize, ChineseTextNeverSwitchesLanguageInAnyVoice) {
-  // Every syllable the dictionary knows, and a text with numbers, symbols and Latin words:
-  // a language switch shows as "(en)" or another "(xx)" in the trace.
+  // Every syllable the dictionary knows, and the Mandarin pieces of a text with numbers,
+  // symbols and Latin words: a language switch shows as "(en)" or another "(xx)" in the trace.
   std::string syllables;
   const auto& dictionary = FrontEnd().Dictionary();
   for (std::size_t i = 0; i < dictionary.SyllableCount(); ++i) {
     syllables += std::string(dictionary.Syllable(static_cast<std::uint16_t>(i))) + (i % 20 == 19 ? ".\n" : " ");
   }
-  std::string mixed = mandarin::EspeakPinyinText(
-      FrontEnd().Read("这是我们的CPU和iPhone，价格：１００元，增长了20%，温度-5℃。she man china她们长大了，一行字。"));
+  std::string mixed;
+  for (const mandarin::SpokenPiece& piece : mandarin::SpokenPieces(
+           FrontEnd().Read("这是我们的CPU和iPhone，价格：１００元，增长了20%，温度-5℃。she man china她们长大了，一行字。"))) {
+    if (piece.language == mandarin::SpokenLanguage::Mandarin) mixed += piece.text + "\n";
+  }
   for (const Voice voice : kVoices) {
     SCOPED_TRACE(EspeakVoiceName(voice));
     for (const std::string* text : {&syllables, &mixed}) {
@@ -68,6 +75,94 @@ TEST(Synthesize, ChineseTextNeverSwitchesLanguageInAnyVoice) {
       EXPECT_GT(trace.size(), text->size() / 2);
       EXPECT_EQ(trace.find('('), std::string::npos) << trace.substr(0, 2000);
     }
+  }
+}
+
+// The phonemes espeak-ng speaks for a job, a line per clause, as `espeak-ng -x` prints them.
+std::string SpokenPhonemes(const SpeechTask& job) {
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* trace = open_memstream(&data, &size);
+  SynthesisSettings settings;
+  settings.phonemeTrace = trace;
+  const SynthesisResult result = Synthesize(job, settings);
+  std::fclose(trace);
+  std::string phonemes(data, size);
+  std::free(data);
+  EXPECT_EQ(result.outcome, SynthesisOutcomeKind::Audio);
+  return phonemes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The pinyin voice marks each syllable's tone contour and end ("55_|"); the English voice
+// marks neither.
+bool IsMandarinLine(const std::string& line) {
+  return line.find("_|") != std::string::npos && line.find_first_of("12345") != std::string::npos;
+}
+
+TEST(Synthesize, EnglishWordsAreSpokenInEnglishAndTheMandarinAroundThemStaysMandarin) {
+  // she, man and china also spell pinyin syllables: in the pinyin voice they would be
+  // shē, mán and a made-up syllable.
+  const std::vector<std::string> english = {Phonemes("en", "she"), Phonemes("en", "man"), Phonemes("en", "china")};
+  for (const Voice voice : kVoices) {
+    SCOPED_TRACE(EspeakVoiceName(voice));
+    const std::vector<std::string> lines = Lines(SpokenPhonemes({"她说she很好，man也是，china。", voice}));
+    ASSERT_EQ(lines.size(), 6u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(lines[i]);
+      if (i % 2 == 0) {
+        EXPECT_TRUE(IsMandarinLine(lines[i]));
+      } else {
+        EXPECT_EQ(lines[i] + "\n", english[i / 2]);
+        EXPECT_FALSE(IsMandarinLine(lines[i]));
+      }
+    }
+  }
+  const std::vector<std::string> acronym = Lines(SpokenPhonemes({"我用CPU拍照"}));
+  ASSERT_EQ(acronym.size(), 3u);
+  EXPECT_EQ(acronym[1] + "\n", Phonemes("en", "CPU"));  // letter names, as English says CPU
+}
+
+TEST(Synthesize, PlainEnglishIsSpokenAsEspeakNgSpeaksEnglish) {
+  const std::string paragraph =
+      "The weather was fine this morning, so we walked to the park by the river. I don't think anyone "
+      "expected the rain. A man sat on a bench and read his newspaper, while children played near the "
+      "water. She said it was the best day of the summer.";
+  EXPECT_EQ(SpokenPhonemes({paragraph}), Phonemes("en", paragraph));
+}
+
+// The longest run of near-silent samples between the first and the last sound of 16 kHz PCM.
+std::size_t LongestInnerSilence(const std::string& pcm) {
+  std::vector<short> samples(pcm.size() / 2);
+  std::memcpy(samples.data(), pcm.data(), samples.size() * 2);
+  const auto quiet = [](short s) { return std::abs(s) < 300; };
+  const auto first = std::find_if_not(samples.begin(), samples.end(), quiet);
+  const auto last = std::find_if_not(samples.rbegin(), samples.rend(), quiet).base();
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (auto it = first; it < last; ++it) {
+    run = quiet(*it) ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+TEST(Synthesize, EnglishAndMandarinPiecesJoinWithNoGapLongerThanACommasPause) {
+  const std::size_t comma = LongestInnerSilence(Speak("我用，拍照", AudioFormat::Pcm16k).audio);
+  EXPECT_GT(comma, 1600u);  // a tenth of a second at least, or the comparison says nothing
+  for (const std::string text : {"我用iPhone拍照", "我用CPU拍照", "他用Python写代码", "A股和B股"}) {
+    SCOPED_TRACE(text);
+    const SynthesisResult result = Speak(text, AudioFormat::Pcm16k);
+    ASSERT_EQ(result.outcome, SynthesisOutcomeKind::Audio);
+    EXPECT_LT(LongestInnerSilence(result.audio), comma);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "tests/service/audio_check.h"
 #include "tests/service/service_load.h"
 #include "tests/service/service_process.h"
+#include "tests/support/command_output.h"
 #include "tests/support/temp_directory.h"
 
 namespace lirato::testing {
@@ -175,6 +176,46 @@ TEST_F(ServiceEndpoints, BadFieldsGetJsonErrorsWithTheirCodes) {
     EXPECT_EQ(reply.contentType, "application/json; charset=utf-8");
     EXPECT_EQ(ErrNo(reply), c.errNo) << reply.body;
   }
+}
+
+TEST_F(ServiceEndpoints, TextWithNothingToReadIsRefusedLikeAnEmptyText) {
+  const HttpReply empty = Post(service_->SpeechUrl(), ClientForm({.tex = "", .tok = token_}));
+  ASSERT_EQ(empty.status, 400);
+  for (const std::string text : {"   ", "😀🎉", " \u3000\t\n😀 ", "\u200B\uFEFF"}) {
+    SCOPED_TRACE(text);
+    const HttpReply reply = Speak(text);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.contentType, empty.contentType);
+    EXPECT_EQ(ErrNo(reply), ErrNo(empty));
+    EXPECT_NE(reply.body.find("没有可朗读的文字"), std::string::npos) << reply.body;
+  }
+  // Punctuation alone is still a pause: the client sends "。" as its last chunk at times.
+  for (const std::string text : {"。", "😀，"}) {
+    SCOPED_TRACE(text);
+    const HttpReply reply = Speak(text);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(DecodeAudio(reply.body, "3").decoded);
+  }
+}
+
+TEST_F(ServiceEndpoints, PlainEnglishComesBackAsEnglishSpeech) {
+  // The same paragraph from espeak-ng's English voice, with the default voice's variant and
+  // rate: read as English, the reply lasts about as long; read letter by letter or as
+  // pinyin, it would last far longer or far shorter.
+  const std::string paragraph =
+      "The weather was fine this morning, so we walked to the park by the river. I don't think anyone "
+      "expected the rain.";
+  const HttpReply reply = Speak(paragraph, "6");
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  const DecodedAudio spoken = DecodeAudio(reply.body, "6");
+  const TempDirectory dir;
+  const std::string wav = (dir.path() / "english.wav").string();
+  ASSERT_EQ(RunCommand("espeak-ng -v en+f5 -s 190 -w '" + wav + "'", paragraph).exitStatus, 0);
+  std::ifstream file(wav, std::ios::binary);
+  const DecodedAudio expected = DecodeAudio(std::string(std::istreambuf_iterator<char>(file), {}), "6");
+  ASSERT_TRUE(spoken.decoded && expected.decoded) << spoken.diagnostics << expected.diagnostics;
+  EXPECT_GT(expected.seconds, 3.0);
+  EXPECT_NEAR(spoken.seconds, expected.seconds, 0.1 * expected.seconds);
 }
 
 TEST_F(ServiceEndpoints, EveryVoiceOfTheClientIsServed) {

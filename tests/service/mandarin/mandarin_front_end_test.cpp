@@ -28,26 +28,12 @@ TEST(MandarinFrontEnd, ReadsSentencesByWordsAndNumbersAsChinese) {
 
 TEST(MandarinFrontEnd, LatinWordsStandAsThemselvesInLowerCase) {
   ExpectPinyin({{"我用CPU", "wo3 yong4 cpu"}, {"ＡＢＣ", "abc"}, {"iPhone和Mac", "iphone he2 mac"},
-                {"A股", "a gu3"}});
+                {"A股", "a gu3"}, {"iPhone15", "iphone shi2 wu3"}, {"I don't know", "i don't know"}});
 }
 
 TEST(MandarinFrontEnd, ControlCharactersAndCharactersWithNoReadingAreNotSpelledOut) {
   ExpectPinyin({{"\x01" "100000S你好", "shi2 wan4 s ni3 hao3"}, {"你好😀", "ni3 hao3"}, {"\uE000\U0010FFFF", ""},
                 {"\xFF\xFE", ""}, {"", ""}, {"。，！", ""}});
-}
-
-TEST(EspeakPinyinText, SyllablesLetterNamesAndPunctuationOnly) {
-  struct Case {
-    std::string_view text;
-    std::string_view spoken;
-  };
-  for (const Case& c : {Case{"你好，世界。", "ni3 hao3, shi4 jie4."}, {"用CPU吧", "yong4 C P U ba5"},
-                        {"，，你", "ni3"}, {"你！？", "ni3."}, {"好😀好", "hao3, hao3"},
-                        {"[[h@'loU]]你好", "H ai4 te4, L O U, ni3 hao3"}}) {
-    SCOPED_TRACE(c.text);
-    const std::string spoken = EspeakPinyinText(FrontEnd().Read(c.text));
-    EXPECT_EQ(spoken, c.spoken);
-  }
 }
 
 TEST(MandarinFrontEnd, HostileInputGivesBoundedWellFormedOutput) {

@@ -41,5 +41,20 @@ TEST(NormalizeText, CharactersWithNoReadingBecomeOnePause) {
   }
 }
 
+TEST(HasSomethingToRead, WhiteSpaceControlsAndCharactersWithNoReadingAreNothing) {
+  struct Row {
+    std::string_view text;
+    bool something;
+  };
+  for (const Row& r : {Row{"", false}, {"   ", false}, {"\t\r\n", false}, {"\u3000\u00A0\u2003\u200B\uFEFF", false},
+                       {"\x01\x7F\u0085", false}, {"😀🎉", false}, {" 😀 \uE000", false}, {"\xFF\xFE", false},
+                       {"Привет", false},
+                       // something: a character, a letter, a digit, a symbol read as a word, punctuation
+                       {" 你 ", true}, {"😀a", true}, {"7", true}, {"%", true}, {"。", true}, {"，😀", true}}) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(HasSomethingToRead(testing::Points(r.text)), r.something);
+  }
+}
+
 }  // namespace
 }  // namespace lirato::service::mandarin

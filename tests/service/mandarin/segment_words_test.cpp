@@ -47,7 +47,10 @@ TEST(SegmentWords, LatinWordsPausesAndStops) {
     std::string_view text;
     std::string_view words;
   };
-  for (const Case& c : {Case{"用CPU", "用=yong4|latin:cpu"}, {"iPhone银行", "latin:iphone|银行=yin2 hang2"},
+  for (const Case& c : {Case{"用CPU", "用=yong4|latin:CPU"}, {"iPhone银行", "latin:iPhone|银行=yin2 hang2"},
+                        // apostrophes between letters stay in the word, ’ as '
+                        {"I don't", "latin:I|latin:don't"}, {"it’s", "latin:it's"}, {"'a'", ",|latin:a|,"},
+                        {"a''b", "latin:a|,|latin:b"},
                         {"好，好。", "好=hao3|,|好=hao3|."}, {"好，。！好", "好=hao3|.|好=hao3"},
                         {"a b", "latin:a|latin:b"}, {"好\n好", "好=hao3|.|好=hao3"}, {"  ", ""}, {"", ""},
                         {"、", ","}, {"[好]", ",|好=hao3|,"}}) {
