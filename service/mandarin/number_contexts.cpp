@@ -55,9 +55,14 @@ bool IsScore(std::u32string_view in, std::size_t start, std::size_t end) {
                                     U"结束", U"截止"});
 }
 
-bool IsDialled(std::u32string_view in, std::size_t start) {
-  const std::size_t before = SkipBack(in, start, U" :+-()0123456789是为");
-  return EndsWithAny(in, before, {U"拨打", U"拨", U"致电", U"电话", U"热线", U"呼叫", U"号码", U"手机", U"专线"});
+bool IsDialled(std::u32string_view in, std::size_t start, std::size_t end) {
+  const std::size_t before = SkipBack(in, start, U" :+-()0123456789是为了过");
+  if (EndsWithAny(in, before, {U"拨打", U"拨", U"致电", U"电话", U"热线", U"呼叫", U"号码", U"手机", U"专线"})) {
+    return true;
+  }
+  std::size_t after = end;
+  while (after < in.size() && after < end + kReach && in[after] == U' ') ++after;
+  return StartsWithAny(in, after, {U"热线", U"专线", U"服务热线", U"报警", U"急救"});
 }
 
 bool IsCode(std::u32string_view in, std::size_t start) {

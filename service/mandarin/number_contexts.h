@@ -2,7 +2,7 @@
 // or a term of a sum. Each looks only at the text next to the number, within a few
 // characters, so that the walk over a text stays linear.
 //
-//   IsScore(U"以3:0战胜", 1, 4) == true;  IsDialled(U"拨打110", 2) == true
+//   IsScore(U"以3:0战胜", 1, 4) == true;  IsDialled(U"拨打110", 2, 5) == true
 #pragma once
 
 #include <cstddef>
@@ -16,9 +16,10 @@ namespace lirato::service::mandarin {
 // a clock time that 为准, 前, 后, 左右 or the like follows stays a time.
 [[nodiscard]] bool IsScore(std::u32string_view in, std::size_t start, std::size_t end);
 
-// True when the number at in[start] is dialled: after 拨打, 拨, 致电, 电话, 热线, 呼叫,
-// 号码, 手机 or 专线, with spaces, ":", "+", "-", digits, 是 or 为 between.
-[[nodiscard]] bool IsDialled(std::u32string_view in, std::size_t start);
+// True when the number in[start, end) is dialled: after 拨打, 拨, 致电, 电话, 热线, 呼叫,
+// 号码, 手机 or 专线, with spaces, ":", "+", "-", digits, 是, 为, 了 or 过 between
+// (拨打了110); or before 热线, 专线, 服务热线, 报警 or 急救 (12315热线).
+[[nodiscard]] bool IsDialled(std::u32string_view in, std::size_t start, std::size_t end);
 
 // True when the number at in[start] is a code said digit by digit: after a word ending in
 // 码 (验证码, 取件码), or 编号, 单号, 账号, 卡号, 工号, 学号 or 车次, with spaces, ":", 是

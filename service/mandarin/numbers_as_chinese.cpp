@@ -189,7 +189,7 @@ std::u32string ReadNumbersAndSymbols(std::u32string_view in) {
                  !(end = ScanRatio(in, i, &out)) && !(end = ScanClockTime(in, i, &out)) &&
                  !(end = ScanDottedNumber(in, i, &out))) {
         if (run >= 3 && !IsAmountEnd(in, i + run) && currency.empty()) {
-          if (IsDialled(in, i)) {
+          if (IsDialled(in, i, i + run)) {
             end = ScanDialledNumber(in, i, DigitOne::Yao, &out);
           } else if (IsCode(in, i)) {
             end = ScanDialledNumber(in, i, DigitOne::Yi, &out);
@@ -212,7 +212,7 @@ std::u32string ReadNumbersAndSymbols(std::u32string_view in) {
       continue;
     }
     if (c == U'+') {
-      const DigitOne one = IsDialled(in, i) ? DigitOne::Yao : DigitOne::Yi;
+      const DigitOne one = IsDialled(in, i, i) ? DigitOne::Yao : DigitOne::Yi;
       if (const std::size_t end = ScanCountryCode(in, i, one, &out)) {
         i = end;
         continue;

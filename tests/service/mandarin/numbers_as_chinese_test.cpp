@@ -109,6 +109,8 @@ TEST(ReadNumbersAndSymbols, MinusInASum) {
 
 TEST(ReadNumbersAndSymbols, DialledNumbersHotlinesAndCountryCodes) {
   ExpectRead({{"拨打110", "拨打幺幺零"}, {"急救电话120", "急救电话幺二零"}, {"热线:12315", "热线:幺二三幺五"},
+              {"拨打了12315热线", "拨打了幺二三幺五热线"}, {"他拨过120", "他拨过幺二零"},
+              {"12345热线", "幺二三四五热线"}, {"110报警", "幺幺零报警"},
               {"电话是10086", "电话是幺零零八六"}, {"电话:+86 138 0013 8000", "电话:加八六、幺三八、零零幺三、八零零零"},
               {"国际区号+86", "国际区号加八六"}, {"+86-10-65288888", "加八六、一零、六五二八八八八八"},
               // amounts after the same words, and + as plus
