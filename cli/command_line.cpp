@@ -8,32 +8,32 @@ namespace {
 
 enum class Takes { Nothing, Value };
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view longName;  // without "--"
   char shortName;             // 0: none
   Takes takes;
 };
 
 constexpr std::array kOptions{
-    OptionSpec{"output", 'o', Takes::Value},     OptionSpec{"text", 't', Takes::Value},
-    OptionSpec{"speed", 0, Takes::Value},        OptionSpec{"pitch", 0, Takes::Value},
-    OptionSpec{"volume", 0, Takes::Value},       OptionSpec{"voice", 0, Takes::Value},
-    OptionSpec{"format", 0, Takes::Value},       OptionSpec{"encoding", 0, Takes::Value},
-    OptionSpec{"token-host", 0, Takes::Value},   OptionSpec{"speech-host", 0, Takes::Value},
-    OptionSpec{"force", 0, Takes::Nothing},      OptionSpec{"quiet", 'q', Takes::Nothing},
-    OptionSpec{"help", 0, Takes::Nothing},       OptionSpec{"version", 0, Takes::Nothing},
+    KnownOption{"output", 'o', Takes::Value},     KnownOption{"text", 't', Takes::Value},
+    KnownOption{"speed", 0, Takes::Value},        KnownOption{"pitch", 0, Takes::Value},
+    KnownOption{"volume", 0, Takes::Value},       KnownOption{"voice", 0, Takes::Value},
+    KnownOption{"format", 0, Takes::Value},       KnownOption{"encoding", 0, Takes::Value},
+    KnownOption{"token-host", 0, Takes::Value},   KnownOption{"speech-host", 0, Takes::Value},
+    KnownOption{"force", 0, Takes::Nothing},      KnownOption{"quiet", 'q', Takes::Nothing},
+    KnownOption{"help", 0, Takes::Nothing},       KnownOption{"version", 0, Takes::Nothing},
 };
 
-const OptionSpec* FindLong(std::string_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.longName == name) return &spec;
+const KnownOption* FindLong(std::string_view name) {
+  for (const KnownOption& option : kOptions) {
+    if (option.longName == name) return &option;
   }
   return nullptr;
 }
 
-const OptionSpec* FindShort(char name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.shortName != 0 && spec.shortName == name) return &spec;
+const KnownOption* FindShort(char name) {
+  for (const KnownOption& option : kOptions) {
+    if (option.shortName != 0 && option.shortName == name) return &option;
   }
   return nullptr;
 }
@@ -81,23 +81,23 @@ class Reader {
   void ReadLong(std::string_view word) {
     const std::size_t equals = word.find('=');
     const std::string_view written = word.substr(0, equals);
-    const OptionSpec* spec = FindLong(written.substr(2));
-    if (spec == nullptr) {
+    const KnownOption* option = FindLong(written.substr(2));
+    if (option == nullptr) {
       Problem(UsageProblem::UnknownOption, written);
       return;
     }
-    if (spec->takes == Takes::Nothing) {
+    if (option->takes == Takes::Nothing) {
       if (equals != std::string_view::npos) {
         Problem(UsageProblem::UnwantedValue, written);
       } else {
-        Apply(*spec, written, {});
+        Apply(*option, written, {});
       }
       return;
     }
     if (equals != std::string_view::npos) {
-      Apply(*spec, written, word.substr(equals + 1));
+      Apply(*option, written, word.substr(equals + 1));
     } else if (next_ < arguments_.size()) {
-      Apply(*spec, written, arguments_[next_++]);
+      Apply(*option, written, arguments_[next_++]);
     } else {
       Problem(UsageProblem::MissingValue, written);
     }
@@ -106,20 +106,20 @@ class Reader {
   void ReadShortCluster(std::string_view word) {
     for (std::size_t i = 1; i < word.size() && !Done(); ++i) {
       const std::string written{'-', word[i]};
-      const OptionSpec* spec = FindShort(word[i]);
-      if (spec == nullptr) {
+      const KnownOption* option = FindShort(word[i]);
+      if (option == nullptr) {
         Problem(UsageProblem::UnknownOption, written);
         return;
       }
-      if (spec->takes == Takes::Nothing) {
-        Apply(*spec, written, {});
+      if (option->takes == Takes::Nothing) {
+        Apply(*option, written, {});
         continue;
       }
       // "-ofile" and "-qo file": the value is the rest of the word, or the next word.
       if (i + 1 < word.size()) {
-        Apply(*spec, written, word.substr(i + 1));
+        Apply(*option, written, word.substr(i + 1));
       } else if (next_ < arguments_.size()) {
-        Apply(*spec, written, arguments_[next_++]);
+        Apply(*option, written, arguments_[next_++]);
       } else {
         Problem(UsageProblem::MissingValue, written);
       }
@@ -127,8 +127,8 @@ class Reader {
     }
   }
 
-  void Apply(const OptionSpec& spec, std::string_view written, std::string_view value) {
-    const std::string_view name = spec.longName;
+  void Apply(const KnownOption& option, std::string_view written, std::string_view value) {
+    const std::string_view name = option.longName;
     const auto level = [&](int* target) {
       if (const std::optional<int> parsed = Level(value)) {
         *target = *parsed;

@@ -68,21 +68,11 @@ OutputFile OutputFile::Reserve(std::string_view folder, const DateTime& when, in
   return file;
 }
 
-bool OutputFile::Open(std::string path) {
-  Close();
-  path_ = std::move(path);
-  adopted_ = false;
-  stream_ = false;
-  if (path_.empty()) {
-    error_ = ENOENT;
-    return false;
-  }
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  error_ = fd_ >= 0 ? 0 : errno;
-  return fd_ >= 0;
-}
+bool OutputFile::Open(std::string path) { return OpenPath(std::move(path), O_TRUNC); }
 
-bool OutputFile::Create(std::string path) {
+bool OutputFile::Create(std::string path) { return OpenPath(std::move(path), O_EXCL); }
+
+bool OutputFile::OpenPath(std::string path, int mode) {
   Close();
   path_ = std::move(path);
   adopted_ = false;
@@ -91,7 +81,7 @@ bool OutputFile::Create(std::string path) {
     error_ = ENOENT;
     return false;
   }
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | mode | O_CLOEXEC, 0666);
   error_ = fd_ >= 0 ? 0 : errno;
   return fd_ >= 0;
 }

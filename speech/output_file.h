@@ -84,6 +84,8 @@ class OutputFile {
   void Remove();
 
  private:
+  // Open and Create: path opened for writing with O_TRUNC or O_EXCL.
+  bool OpenPath(std::string path, int mode);
   bool WriteToStream(std::string_view bytes);
 
   int fd_ = -1;

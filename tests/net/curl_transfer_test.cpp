@@ -224,17 +224,6 @@ TEST_F(CurlTransferTest, CookieEngineStartsWithTheGivenJarAndHandsItBack) {
   EXPECT_EQ(result.cookieJar[1].substr(result.cookieJar[1].size() - 6), "\tnew\t2");
 }
 
-}  // namespace
-}  // namespace lirato
-
-namespace lirato {
-namespace {
-
-using namespace std::chrono_literals;
-using testing::RecordedRequest;
-using testing::RecordingServer;
-using testing::ScriptedReply;
-
 // One connection relayed to a target port, made slow where a server or proxy can be slow
 // before any request goes out: kHandshake holds the target's first bytes (a TLS server's
 // hello) back for the delay; kTunnel is a proxy that answers CONNECT only after the delay.

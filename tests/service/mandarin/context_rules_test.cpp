@@ -9,6 +9,17 @@ namespace {
 
 using testing::ExpectPinyin;
 
+// A rule's reading: syllables the dictionary knows, one for each character of its word.
+void ExpectOneKnownSyllablePerCharacter(std::string_view reading, std::size_t characters) {
+  std::size_t syllables = 0;
+  for (std::string_view rest = reading; !rest.empty(); ++syllables) {
+    const std::size_t space = rest.find(' ');
+    EXPECT_TRUE(testing::Dictionary().IsKnownSyllable(rest.substr(0, space))) << rest.substr(0, space);
+    rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
+  }
+  EXPECT_EQ(syllables, characters);
+}
+
 TEST(ContextRules, De) {
   ExpectPinyin({{"我得走了", "wo3 dei3 zou3 le5"}, {"你得去", "ni3 dei3 qu4"}, {"他跑得快", "ta1 pao3 de5 kuai4"},
                 {"说得好", "shuo1 de5 hao3"}, {"得", "de2"}});
@@ -62,13 +73,7 @@ TEST(ContextRules, SpellsOfWeatherAndIllnessAfterANumeral) {
 TEST(ContextRules, RulesReadOneKnownSyllablePerCharacterAndLeaveOtherWords) {
   for (const ContextRule& rule : ContextRules()) {
     SCOPED_TRACE(rule.name);
-    std::size_t syllables = 0;
-    for (std::string_view rest = rule.reading; !rest.empty(); ++syllables) {
-      const std::size_t space = rest.find(' ');
-      EXPECT_TRUE(testing::Dictionary().IsKnownSyllable(rest.substr(0, space)));
-      rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
-    }
-    EXPECT_EQ(syllables, rule.word.size());
+    ExpectOneKnownSyllablePerCharacter(rule.reading, rule.word.size());
   }
   ExpectPinyin({{"得到", "de2 dao4"}, {"土地", "tu3 di4"}, {"着急", "zhao2 ji2"}, {"了解", "liao3 jie3"},
                 {"银行", "yin2 hang2"}});
@@ -128,13 +133,7 @@ TEST(NeighbourRules, EachRowReadsItsExampleAndLeavesTheOtherReading) {
 TEST(NeighbourRules, RowsReadOneKnownSyllablePerCharacter) {
   for (const NeighbourRule& rule : NeighbourRules()) {
     SCOPED_TRACE(testing::Utf8(rule.word));
-    std::size_t syllables = 0;
-    for (std::string_view rest = rule.reading; !rest.empty(); ++syllables) {
-      const std::size_t space = rest.find(' ');
-      EXPECT_TRUE(testing::Dictionary().IsKnownSyllable(rest.substr(0, space)));
-      rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
-    }
-    EXPECT_EQ(syllables, rule.word.size());
+    ExpectOneKnownSyllablePerCharacter(rule.reading, rule.word.size());
   }
 }
 
